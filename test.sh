@@ -1,0 +1,9 @@
+#!/bin/sh
+# Installs what is missing, builds Powerhold with its tests and runs every test.
+# Extra arguments go to ctest (for example -L e2e or -R wattmeter).
+set -eu
+cd "$(dirname "$0")"
+tools/install-deps.sh
+tools/build.sh
+cd "${BUILD_DIR:-build}"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@"
