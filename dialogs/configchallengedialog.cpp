@@ -1,0 +1,39 @@
+#include "configchallengedialog.h"
+
+#include "dialogstyles.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace {
+// Two or three digits, no leading zero: 10 to 999 pounds.
+constexpr char kWeightPattern[] = "[1-9][0-9]{1,2}";
+// 100 to 399 or 10 to 99 watts.
+constexpr char kCustomWattsPattern[] = "[1-3][0-9]{2}|[1-9][0-9]";
+}
+
+ConfigChallengeDialog::ConfigChallengeDialog(QWidget *parent)
+    : QDialog(parent, Qt::CustomizeWindowHint)
+{
+    setupUi(this);
+    setStyleSheet(QString::fromLatin1(STYLE_DIALOG_BACKDROP));
+    applyStyleSheet({ label, label_2, Watts80Button, WattsCustomButton, label_4, label_5, label_6 },
+        STYLE_CLEAR_LABEL);
+    applyStyleSheet({ startButton }, STYLE_BLUE_BUTTON);
+
+    // The validator matches the whole text against the pattern; a text that can still grow
+    // into a match (the empty text too) is kept as intermediate, anything else is refused.
+    weightEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString::fromLatin1(kWeightPattern)), this));
+    wattCustomEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString::fromLatin1(kCustomWattsPattern)), this));
+
+    connect(startButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+ConfigChallengeDialog::~ConfigChallengeDialog() = default;
+
+void ConfigChallengeDialog::on_weightEdit_textChanged()
+{
+    startButton->setEnabled(weightEdit->hasAcceptableInput());
+}

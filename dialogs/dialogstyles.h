@@ -1,0 +1,31 @@
+#ifndef DIALOGSTYLES_H
+#define DIALOGSTYLES_H
+
+#include <initializer_list>
+
+class QWidget;
+
+// The look that the configuration, start and summary dialogs share. Each dialog applies these
+// from its constructor, right after its form is built, so that the forms do not repeat them.
+
+// Dialog windows: pale blue at the bottom edge, fading to white at the top.
+inline constexpr char STYLE_DIALOG_BACKDROP[]
+    = "background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, "
+      "stop:0 rgba(172, 173, 213, 255), stop:1 rgba(255, 255, 255, 255));";
+
+// Labels and radio buttons. Start and end point coincide, so the gradient draws nothing and
+// the backdrop shows through.
+inline constexpr char STYLE_CLEAR_LABEL[]
+    = "background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:0, "
+      "stop:0 rgba(0, 0, 0, 0), stop:1 rgba(255, 255, 255, 255));";
+
+// Push buttons: white text on blue, rounded, with a black rim.
+inline constexpr char STYLE_BLUE_BUTTON[] = "background-color: rgb(0, 170, 255);\n"
+                                            "color: rgb(255, 255, 255);\n"
+                                            "border-radius: 15px;\n"
+                                            "border: 2px solid #000000;\n";
+
+// Gives each of the widgets the same style sheet.
+void applyStyleSheet(std::initializer_list<QWidget *> widgets, const char *styleSheet);
+
+#endif // DIALOGSTYLES_H

@@ -1,0 +1,13 @@
+#include "startchallengedialog.h"
+
+#include "dialogstyles.h"
+
+StartChallengeDialog::StartChallengeDialog(QWidget *parent)
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setupUi(this);
+    setStyleSheet(QString::fromLatin1(STYLE_DIALOG_BACKDROP));
+    applyStyleSheet({ label, instructionsLabel }, STYLE_CLEAR_LABEL);
+}
+
+StartChallengeDialog::~StartChallengeDialog() = default;

@@ -1,0 +1,166 @@
+#include "app/fontsubstitutions.h"
+#include "dialogs/configchallengedialog.h"
+#include "dialogs/startchallengedialog.h"
+#include "dialogs/summarydialog.h"
+#include "dialogs/virtualergdialog.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+class TestDialogLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void window_data();
+    void window();
+    void backdropLabelsAndButtons_data();
+    void backdropLabelsAndButtons();
+};
+
+namespace {
+enum class Kind { Config, Start, Summary, VirtualErg };
+
+std::unique_ptr<QDialog> makeDialog(Kind kind)
+{
+    switch (kind) {
+    case Kind::Config:
+        return std::make_unique<ConfigChallengeDialog>(nullptr);
+    case Kind::Start:
+        return std::make_unique<StartChallengeDialog>(nullptr);
+    case Kind::Summary:
+        return std::make_unique<SummaryDialog>(nullptr);
+    case Kind::VirtualErg:
+        return std::make_unique<VirtualErgDialog>(nullptr);
+    }
+    return nullptr;
+}
+
+constexpr QRgb kBackdropTop = qRgb(255, 255, 255);
+constexpr QRgb kBackdropBottom = qRgb(172, 173, 213);
+constexpr QRgb kButtonFill = qRgb(0, 170, 255);
+constexpr QRgb kButtonBorder = qRgb(0, 0, 0);
+
+bool near(QRgb actual, QRgb expected)
+{
+    constexpr int kTolerance = 2;
+    return qAbs(qRed(actual) - qRed(expected)) <= kTolerance
+        && qAbs(qGreen(actual) - qGreen(expected)) <= kTolerance
+        && qAbs(qBlue(actual) - qBlue(expected)) <= kTolerance;
+}
+
+QByteArray describe(const QWidget *widget, QPoint at, QRgb actual, QRgb expected)
+{
+    return QStringLiteral("%1 at %2,%3: %4, expected %5")
+        .arg(widget->objectName())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(QColor(actual).name(), QColor(expected).name())
+        .toUtf8();
+}
+}
+Q_DECLARE_METATYPE(Kind)
+
+void TestDialogLook::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    registerFontSubstitutions();
+}
+
+void TestDialogLook::window_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Qt::WindowModality>("modality");
+    QTest::addColumn<Qt::WindowFlags>("flags");
+
+    QTest::newRow("configuration") << Kind::Config << "ConfigChallengeDialog"
+                                   << "T5 Powerhold" << QSize(412, 292) << Qt::WindowModal
+                                   << (Qt::Dialog | Qt::CustomizeWindowHint);
+    QTest::newRow("start") << Kind::Start << "StartChallengeDialog"
+                           << "T5 Powerhold" << QSize(480, 184) << Qt::NonModal
+                           << (Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    QTest::newRow("summary") << Kind::Summary << "SummaryDialog"
+                             << "T5 Powerhold" << QSize(412, 292) << Qt::ApplicationModal
+                             << (Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    // No flags of its own: Qt gives a plain dialog its usual title bar controls.
+    QTest::newRow("virtual erg") << Kind::VirtualErg << "VirtualErg"
+                                 << "Virtual Erg" << QSize(180, 518) << Qt::NonModal
+                                 << (Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                        | Qt::WindowCloseButtonHint);
+}
+
+void TestDialogLook::window()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, objectName);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(Qt::WindowModality, modality);
+    QFETCH(Qt::WindowFlags, flags);
+
+    const std::unique_ptr<QDialog> dialog = makeDialog(kind);
+    QCOMPARE(dialog->objectName(), objectName);
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->size(), size);
+    QCOMPARE(dialog->windowModality(), modality);
+    QCOMPARE(dialog->windowFlags(), flags);
+    QVERIFY(!dialog->layout());
+}
+
+void TestDialogLook::backdropLabelsAndButtons_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("buttons");
+
+    QTest::newRow("configuration") << Kind::Config << 1;
+    QTest::newRow("start") << Kind::Start << 0;
+    QTest::newRow("summary") << Kind::Summary << 2;
+}
+
+// The dialog fades from white at the top to pale blue at the bottom; the labels let it show
+// through; the buttons are blue with a black rim.
+void TestDialogLook::backdropLabelsAndButtons()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, buttons);
+
+    const std::unique_ptr<QDialog> dialog = makeDialog(kind);
+    const QImage image = dialog->grab().toImage();
+    const int bottom = image.height() - 1;
+    QVERIFY(near(image.pixel(1, 0), kBackdropTop));
+    QVERIFY(near(image.pixel(1, bottom), kBackdropBottom));
+    QVERIFY(!near(image.pixel(1, bottom / 2), kBackdropTop));
+    QVERIFY(!near(image.pixel(1, bottom / 2), kBackdropBottom));
+
+    // Below the text, a label shows the backdrop of its row (nothing is placed at x = 1).
+    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        const QPoint at(label->x() + 1, label->geometry().bottom());
+        const QRgb backdrop = image.pixel(1, at.y());
+        QVERIFY2(image.pixel(at) == backdrop, describe(label, at, image.pixel(at), backdrop));
+    }
+
+    const QList<QPushButton *> pushButtons = dialog->findChildren<QPushButton *>();
+    QCOMPARE(pushButtons.size(), buttons);
+    for (const QPushButton *button : pushButtons) {
+        const QPoint fill(button->x() + 4, button->y() + button->height() / 2);
+        QVERIFY2(image.pixel(fill) == kButtonFill,
+            describe(button, fill, image.pixel(fill), kButtonFill));
+        const QPoint rim(button->x() + button->width() / 2, button->y());
+        QVERIFY2(image.pixel(rim) == kButtonBorder,
+            describe(button, rim, image.pixel(rim), kButtonBorder));
+    }
+}
+
+QTEST_MAIN(TestDialogLook)
+#include "tst_dialoglook.moc"
