@@ -17,8 +17,9 @@ ConfigChallengeDialog::ConfigChallengeDialog(QWidget *parent)
 {
     setupUi(this);
     setStyleSheet(QString::fromLatin1(STYLE_DIALOG_BACKDROP));
-    applyStyleSheet({ label, label_2, Watts80Button, WattsCustomButton, label_4, label_5, label_6 },
-        STYLE_CLEAR_LABEL);
+    applyStyleSheet({ label, label_2, label_4, label_5, label_6 }, STYLE_CLEAR_LABEL);
+    Watts80Button->setStyleSheet(radioButtonStyleSheet());
+    WattsCustomButton->setStyleSheet(radioButtonStyleSheet());
     applyStyleSheet({ startButton }, STYLE_BLUE_BUTTON);
 
     // The validator matches the whole text against the pattern; a text that can still grow

@@ -9,3 +9,9 @@ void applyStyleSheet(std::initializer_list<QWidget *> widgets, const char *style
     for (QWidget *widget : widgets)
         widget->setStyleSheet(sheet);
 }
+
+QString radioButtonStyleSheet()
+{
+    return QStringLiteral("QRadioButton { %1 }\n%2")
+        .arg(QString::fromLatin1(STYLE_CLEAR_LABEL), QString::fromLatin1(STYLE_RADIO_INDICATOR));
+}

@@ -1,6 +1,8 @@
 #ifndef DIALOGSTYLES_H
 #define DIALOGSTYLES_H
 
+#include <QString>
+
 #include <initializer_list>
 
 class QWidget;
@@ -24,6 +26,19 @@ inline constexpr char STYLE_BLUE_BUTTON[] = "background-color: rgb(0, 170, 255);
                                             "color: rgb(255, 255, 255);\n"
                                             "border-radius: 15px;\n"
                                             "border: 2px solid #000000;\n";
+
+// Radio buttons carry STYLE_CLEAR_LABEL, whose gradient also fills the round indicator, so a
+// checked button would look like an unchecked one. These rules draw the indicator as a white
+// circle with a black dot when checked.
+inline constexpr char STYLE_RADIO_INDICATOR[]
+    = "QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid #000000; "
+      "border-radius: 7px; background-color: #ffffff; }\n"
+      "QRadioButton::indicator:checked { background-color: qradialgradient(cx:0.5, cy:0.5, "
+      "radius:0.5, fx:0.5, fy:0.5, stop:0 #000000, stop:0.45 #000000, stop:0.55 #ffffff, "
+      "stop:1 #ffffff); }";
+
+// STYLE_CLEAR_LABEL for a radio button, with a visible indicator.
+QString radioButtonStyleSheet();
 
 // Gives each of the widgets the same style sheet.
 void applyStyleSheet(std::initializer_list<QWidget *> widgets, const char *styleSheet);

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +25,7 @@ private slots:
     void window();
     void backdropLabelsAndButtons_data();
     void backdropLabelsAndButtons();
+    void radioButtonsShowTheChoice();
 };
 
 namespace {
@@ -160,6 +164,22 @@ void TestDialogLook::backdropLabelsAndButtons()
         QVERIFY2(image.pixel(rim) == kButtonBorder,
             describe(button, rim, image.pixel(rim), kButtonBorder));
     }
+}
+
+void TestDialogLook::radioButtonsShowTheChoice()
+{
+    ConfigChallengeDialog dialog(nullptr);
+    dialog.WattsCustomButton->setChecked(true);
+    const auto centre = [](QRadioButton *button) {
+        const QImage image = button->grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect indicator
+            = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        return QColor(image.pixel(indicator.center()));
+    };
+    QCOMPARE(centre(dialog.WattsCustomButton), QColor(Qt::black));
+    QCOMPARE(centre(dialog.Watts80Button), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestDialogLook)
