@@ -1,6 +1,6 @@
-// Draws Powerhold's window icon and logo as PNG files into the folder given on the
-// command line. The icon is converted to GIF afterwards (Qt writes no GIF): see
-// tools/drawassets.sh.
+// Draws Powerhold's window icon, its desktop icons and its logo as PNG files into the folder
+// given on the command line. The window icon is converted to GIF afterwards (Qt writes no
+// GIF): see tools/drawassets.sh.
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -73,7 +73,10 @@ int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const bool ok = drawIcon(64).save(folder + QStringLiteral("/phicon.png"))
+    bool ok = drawIcon(64).save(folder + QStringLiteral("/phicon.png"))
         && drawLogo().save(folder + QStringLiteral("/T5LogoPowerhold.PNG"), "PNG");
+    // Drawn at each size rather than scaled, so the larger menu icons stay sharp.
+    for (const int size : { 64, 128, 256 })
+        ok = ok && drawIcon(size).save(folder + QStringLiteral("/powerhold-%1.png").arg(size));
     return ok ? 0 : 1;
 }
