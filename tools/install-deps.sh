@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick"
+fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
+dpkg-dev desktop-file-utils"
 
 missing=""
 for package in $PACKAGES; do
