@@ -1,0 +1,70 @@
+#ifndef POLLTHREAD_H
+#define POLLTHREAD_H
+
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class T5Logger;
+
+// Polls the monitor for distance, pace and power every 500 ms and keeps the latest readings for
+// the GUI thread, until asked to stop or until a command fails.
+class PollThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    using SleepFunction = std::function<void(std::chrono::milliseconds)>;
+
+    PollThread();
+    // Stops the thread and waits for it: at most one command and one sleep.
+    ~PollThread() override;
+
+    // The latest readings, 0 until the first good reply; callable from any thread.
+    quint32 pace() const { return currentPace.load(std::memory_order_relaxed); }
+    quint32 power() const { return currentPower.load(std::memory_order_relaxed); }
+    quint32 meters() const { return currentMeters.load(std::memory_order_relaxed); }
+
+    // Set from construction until the thread runs, and again once it was asked to stop or a
+    // command failed; it stays set after the thread has ended.
+    bool isStopped() const { return stopped.load(std::memory_order_relaxed); }
+    // Asks the running thread to end after its current pass; true if this call set the flag.
+    bool requestStop() { return !stopped.exchange(true, std::memory_order_relaxed); }
+
+    // Rows go to logger from the next start on. Call only while the thread is not running.
+    void enableDebugLog(T5Logger *log);
+
+    // Test seams, to be set while the thread is not running: the pause between two polls, and
+    // what takes it (QThread::msleep unless set).
+    void setPollInterval(std::chrono::milliseconds interval);
+    void setSleepFunction(SleepFunction sleep);
+
+protected:
+    void run() override;
+
+private:
+    void poll(const std::array<uint32_t, 5> &command);
+
+    std::atomic<quint32> currentPace { 0 };
+    std::atomic<quint32> currentPower { 0 };
+    std::atomic<quint32> currentMeters { 0 };
+    std::atomic<bool> stopped { true };
+    bool debug = false;
+    T5Logger *logger = nullptr;
+
+    // Set only by the destructor: run clears stopped when it starts, so a stop request made
+    // before that would be lost and the wait would never end.
+    std::atomic<bool> closing { false };
+    // Stored by run as its last step and loaded after wait(): the wait synchronises through
+    // Qt's own primitives, which a race checker cannot see, and this makes the end of run
+    // visible to it before the object goes away.
+    std::atomic<bool> runReturned { false };
+    std::chrono::milliseconds pollInterval { 500 };
+    SleepFunction sleepFunction;
+};
+
+#endif // POLLTHREAD_H

@@ -1,0 +1,78 @@
+#include "backendfactory.h"
+
+#include "monitorerrors.h"
+#include "nomonitor.h"
+#include "simulatedmonitor.h"
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix.
+using BackendMaker
+    = BackendChoice (*)(const std::optional<std::string> &argument, const std::string &setting);
+
+BackendChoice refused(uint16_t error, std::string message)
+{
+    return { nullptr, error, std::move(message) };
+}
+
+BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument)
+        return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {} };
+    if (argument->empty())
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting + ": no session file named after \"sim:\"");
+    std::string error;
+    std::optional<RowingSession> session = RowingSession::load(*argument, error);
+    if (!session)
+        return refused(kMonitorBadSession,
+            "POWERHOLD_MONITOR=" + setting + ": session file " + *argument + ", " + error);
+    return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {} };
+}
+
+BackendChoice makeNone(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument)
+        return refused(
+            kMonitorBadSetting, "POWERHOLD_MONITOR=" + setting + ": \"none\" takes no argument");
+    return { std::make_unique<NoMonitor>(), 0, {} };
+}
+
+struct BackendForm
+{
+    std::string_view prefix;
+    BackendMaker make;
+};
+
+// A new kind of monitor is one more line here.
+constexpr BackendForm kForms[] = {
+    { "sim", makeSimulated },
+    { "none", makeNone },
+};
+
+constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
+                                       "\"seconds,watts\" lines) or none (no monitor)";
+
+} // namespace
+
+BackendChoice chooseMonitorBackend(const char *setting)
+{
+    const std::string value = setting ? setting : "";
+    if (value.empty())
+        return makeSimulated(std::nullopt, value);
+
+    const std::size_t colon = value.find(':');
+    const std::string prefix = value.substr(0, colon);
+    std::optional<std::string> argument;
+    if (colon != std::string::npos)
+        argument = value.substr(colon + 1);
+    for (const BackendForm &form : kForms) {
+        if (form.prefix == prefix)
+            return form.make(argument, value);
+    }
+    return refused(kMonitorBadSetting,
+        "POWERHOLD_MONITOR=" + value + " is not accepted; use " + kAcceptedForms);
+}

@@ -1,0 +1,3 @@
+#include "monitorbackend.h"
+
+MonitorBackend::~MonitorBackend() = default;

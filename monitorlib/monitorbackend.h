@@ -1,0 +1,37 @@
+#ifndef MONITORBACKEND_H
+#define MONITORBACKEND_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class MonitorModel { KV20, KV30 };
+enum class IdentityField { FirmwareVersion, HardwareVersion, SerialNumber };
+
+// What stands behind the monitor library's functions: a simulated rower, no monitor at all, a
+// scripted monitor for tests, or later a real monitor. The library checks arguments, bounds the
+// caller's buffers and serialises calls; a backend only answers. Codes are those of
+// monitorerrors.h.
+class MonitorBackend
+{
+public:
+    virtual ~MonitorBackend();
+
+    virtual uint16_t initDriver() { return 0; }
+    virtual uint16_t initProtocol(uint16_t /*timeoutMs*/) { return 0; }
+    // Sets count only when it returns 0.
+    virtual uint16_t discover(MonitorModel model, uint16_t startAddress, uint16_t &count) = 0;
+    // Sets text when the monitor gave one, which it may do along with a failure.
+    virtual uint16_t identity(
+        IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
+        = 0;
+    // Appends the reply's elements to reply (empty on entry); the library copies at most 64.
+    virtual uint16_t command(
+        uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
+        = 0;
+    // Status byte of the reply to the last command.
+    virtual uint8_t status() = 0;
+};
+
+#endif // MONITORBACKEND_H

@@ -1,0 +1,164 @@
+// The monitor library's entry points: they check their arguments, keep every write within the
+// caller's buffers and hand the work to the backend chosen at initialisation.
+#include "monitorlibrary.h"
+
+#include "backendfactory.h"
+#include "erg/monitorapi.h"
+#include "monitorerrors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t kTextBufferSize = 256;
+constexpr std::size_t kReplyCapacity = 64;
+constexpr const char *kKV20Product = "Tarvelo Kinoview 20 (KV20)";
+constexpr const char *kKV30Product = "Tarvelo Kinoview 30 (KV30)";
+
+std::mutex libraryMutex;
+std::shared_ptr<MonitorBackend> activeBackend;
+bool backendInstalled = false;
+
+std::shared_ptr<MonitorBackend> currentBackend()
+{
+    const std::lock_guard lock(libraryMutex);
+    return activeBackend;
+}
+
+void copyText(const std::string &text, char *buffer, std::size_t size)
+{
+    const std::size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+uint16_t readIdentity(IdentityField field, uint16_t unitAddress, char *buffer)
+{
+    if (!buffer)
+        return kMonitorBadArgument;
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    if (!backend)
+        return kMonitorNotInitialised;
+    std::optional<std::string> text;
+    const uint16_t result = backend->identity(field, unitAddress, text);
+    if (text)
+        copyText(*text, buffer, kTextBufferSize);
+    return result;
+}
+
+uint16_t describe(const char *description, char *buffer, uint16_t size)
+{
+    if (!buffer || size == 0)
+        return kMonitorBadArgument;
+    copyText(description, buffer, size);
+    return kMonitorOk;
+}
+
+} // namespace
+
+void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
+{
+    const std::lock_guard lock(libraryMutex);
+    backendInstalled = backend != nullptr;
+    activeBackend = std::move(backend);
+}
+
+uint16_t tkcmdsetDDI_init()
+{
+    std::shared_ptr<MonitorBackend> backend;
+    {
+        const std::lock_guard lock(libraryMutex);
+        if (!backendInstalled) {
+            BackendChoice choice = chooseMonitorBackend(std::getenv("POWERHOLD_MONITOR"));
+            if (!choice.backend) {
+                activeBackend.reset();
+                std::fprintf(stderr, "%s\n", choice.message.c_str());
+                return choice.error;
+            }
+            activeBackend = std::move(choice.backend);
+        }
+        backend = activeBackend;
+    }
+    return backend->initDriver();
+}
+
+uint16_t tkcmdsetCSAFE_init_protocol(uint16_t timeoutMs)
+{
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    return backend ? backend->initProtocol(timeoutMs) : kMonitorNotInitialised;
+}
+
+uint16_t tkcmdsetDDI_discover_kv20s(const char *productName, uint16_t startAddress, uint16_t *count)
+{
+    if (!productName || !count)
+        return kMonitorBadArgument;
+    MonitorModel model;
+    if (std::strcmp(productName, kKV20Product) == 0)
+        model = MonitorModel::KV20;
+    else if (std::strcmp(productName, kKV30Product) == 0)
+        model = MonitorModel::KV30;
+    else
+        return kMonitorUnknownProduct;
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    if (!backend)
+        return kMonitorNotInitialised;
+    uint16_t found = 0;
+    const uint16_t result = backend->discover(model, startAddress, found);
+    if (result == kMonitorOk)
+        *count = found;
+    return result;
+}
+
+uint16_t tkcmdsetDDI_fw_version(uint16_t unitAddress, char *version)
+{
+    return readIdentity(IdentityField::FirmwareVersion, unitAddress, version);
+}
+
+uint16_t tkcmdsetDDI_hw_version(uint16_t unitAddress, char *version)
+{
+    return readIdentity(IdentityField::HardwareVersion, unitAddress, version);
+}
+
+uint16_t tkcmdsetDDI_serial_number(uint16_t unitAddress, char *serialNumber)
+{
+    return readIdentity(IdentityField::SerialNumber, unitAddress, serialNumber);
+}
+
+uint16_t tkcmdsetDDI_get_error_name(uint16_t code, char *name, uint16_t size)
+{
+    return describe(monitorErrorName(code), name, size);
+}
+
+uint16_t tkcmdsetDDI_get_error_text(uint16_t code, char *text, uint16_t size)
+{
+    return describe(monitorErrorText(code), text, size);
+}
+
+uint16_t tkcmdsetCSAFE_command(uint16_t unitAddress, uint16_t commandLength,
+    const uint32_t *command, uint16_t *replyLength, uint32_t *reply)
+{
+    if (!command || commandLength == 0 || !replyLength || !reply)
+        return kMonitorBadArgument;
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    if (!backend)
+        return kMonitorNotInitialised;
+    const std::vector<uint32_t> elements(command, command + commandLength);
+    std::vector<uint32_t> answer;
+    const uint16_t result = backend->command(unitAddress, elements, answer);
+    if (result != kMonitorOk)
+        return result;
+    const std::size_t stored = std::min(answer.size(), kReplyCapacity);
+    std::copy_n(answer.begin(), stored, reply);
+    *replyLength = static_cast<uint16_t>(stored);
+    return answer.size() > kReplyCapacity ? kMonitorReplyTooLong : kMonitorOk;
+}
+
+uint16_t tkcmdsetCSAFE_get_status()
+{
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    return backend ? backend->status() : 0;
+}

@@ -1,0 +1,266 @@
+#include "erg/monitorapi.h"
+#include "monitorlib/monitorerrors.h"
+#include "monitorlib/scriptedmonitor.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSentinel = 0x5A;
+constexpr uint32_t kReplySentinel = 0xDEADBEEF;
+
+// What f writes to standard error.
+QByteArray standardError(const std::function<void()> &f)
+{
+    std::fflush(stderr);
+    FILE *capture = std::tmpfile();
+    const int saved = dup(fileno(stderr));
+    dup2(fileno(capture), fileno(stderr));
+    f();
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::rewind(capture);
+    QByteArray text;
+    char chunk[512];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, capture))
+        text.append(chunk, static_cast<qsizetype>(got));
+    std::fclose(capture);
+    return text;
+}
+
+} // namespace
+
+class TestMonitorLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void errorNamesAndTexts();
+    void errorTextsFitTheirBuffer();
+    void identityTextsStayInTheirBuffer();
+    void replyNeverPastSixtyFourElements();
+    void badArguments();
+    void backendChoice_data();
+    void backendChoice();
+    void simulatedPollReply();
+};
+
+void TestMonitorLibrary::cleanup()
+{
+    removeScriptedMonitor();
+    qunsetenv("POWERHOLD_MONITOR");
+}
+
+void TestMonitorLibrary::errorNamesAndTexts()
+{
+    QSet<QByteArray> names;
+    for (uint16_t code = 0; code <= kMonitorLinkFailed; ++code) {
+        char name[256];
+        char text[256];
+        QCOMPARE(tkcmdsetDDI_get_error_name(code, name, sizeof name), 0);
+        QCOMPARE(tkcmdsetDDI_get_error_text(code, text, sizeof text), 0);
+        QVERIFY2(QByteArray(name) != "UNKNOWN_ERR" && std::strlen(text) > 0,
+            qPrintable(QString::number(code)));
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), kMonitorLinkFailed + 1);
+
+    char name[256];
+    tkcmdsetDDI_get_error_name(1, name, sizeof name);
+    QCOMPARE(QByteArray(name), QByteArray("DISCOVERY_ERR"));
+    tkcmdsetDDI_get_error_name(0xFFFF, name, sizeof name);
+    QCOMPARE(QByteArray(name), QByteArray("UNKNOWN_ERR"));
+}
+
+void TestMonitorLibrary::errorTextsFitTheirBuffer()
+{
+    char buffer[16];
+    std::memset(buffer, kSentinel, sizeof buffer);
+    tkcmdsetDDI_get_error_text(kMonitorNotFound, buffer, 8);
+    QCOMPARE(QByteArray(buffer), QByteArray("No moni"));
+    QCOMPARE(QByteArray(buffer + 8, 8), QByteArray(8, kSentinel));
+    QCOMPARE(tkcmdsetDDI_get_error_name(0, buffer, 0), kMonitorBadArgument);
+    QCOMPARE(tkcmdsetDDI_get_error_name(0, nullptr, 256), kMonitorBadArgument);
+}
+
+void TestMonitorLibrary::identityTextsStayInTheirBuffer()
+{
+    const auto monitor = installScriptedMonitor();
+    const std::string longText(400, 'x');
+    const std::pair<IdentityField, uint16_t (*)(uint16_t, char *)> reads[] = {
+        { IdentityField::FirmwareVersion, tkcmdsetDDI_fw_version },
+        { IdentityField::HardwareVersion, tkcmdsetDDI_hw_version },
+        { IdentityField::SerialNumber, tkcmdsetDDI_serial_number },
+    };
+    for (const auto &[field, read] : reads) {
+        monitor->setIdentity(field, 0, longText);
+        char buffer[300];
+        std::memset(buffer, kSentinel, sizeof buffer);
+        QCOMPARE(read(0, buffer), 0);
+        QCOMPARE(QByteArray(buffer), QByteArray(255, 'x'));
+        QCOMPARE(QByteArray(buffer + 256, 44), QByteArray(44, kSentinel));
+    }
+}
+
+void TestMonitorLibrary::replyNeverPastSixtyFourElements()
+{
+    const auto monitor = installScriptedMonitor();
+    monitor->queueReply(std::vector<uint32_t>(64, 0x11));
+    monitor->queueReply(std::vector<uint32_t>(70, 0x22));
+
+    uint32_t reply[80];
+    std::fill(std::begin(reply), std::end(reply), kReplySentinel);
+    uint16_t length = 0;
+    const uint32_t command[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
+    QCOMPARE(tkcmdsetCSAFE_command(0, 5, command, &length, reply), 0);
+    QCOMPARE(length, 64);
+    QCOMPARE(reply[63], 0x11u);
+    QCOMPARE(reply[64], kReplySentinel);
+
+    // A reply too long for the buffer is cut at 64 elements and reported as a failure.
+    QCOMPARE(tkcmdsetCSAFE_command(0, 5, command, &length, reply), kMonitorReplyTooLong);
+    QCOMPARE(reply[63], 0x22u);
+    for (int i = 64; i < 80; ++i)
+        QCOMPARE(reply[i], kReplySentinel);
+}
+
+void TestMonitorLibrary::badArguments()
+{
+    installScriptedMonitor();
+    uint16_t count = 99;
+    QCOMPARE(tkcmdsetDDI_discover_kv20s(nullptr, 0, &count), kMonitorBadArgument);
+    QCOMPARE(
+        tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, nullptr), kMonitorBadArgument);
+    QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 40 (KV40)", 0, &count),
+        kMonitorUnknownProduct);
+    QCOMPARE(count, 99);
+    QCOMPARE(tkcmdsetDDI_fw_version(0, nullptr), kMonitorBadArgument);
+    uint32_t reply[64];
+    uint16_t length = 0;
+    const uint32_t command[] = { 0x1A };
+    QCOMPARE(tkcmdsetCSAFE_command(0, 1, nullptr, &length, reply), kMonitorBadArgument);
+    QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, nullptr, reply), kMonitorBadArgument);
+    QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, &length, nullptr), kMonitorBadArgument);
+
+    // Nothing installed and no initialisation: every call fails cleanly.
+    removeScriptedMonitor();
+    QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count),
+        kMonitorNotInitialised);
+    QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, &length, reply), kMonitorNotInitialised);
+}
+
+void TestMonitorLibrary::backendChoice_data()
+{
+    QTest::addColumn<QByteArray>("setting"); // null: unset
+    QTest::addColumn<QByteArray>("sessionFile"); // written to the file that @ stands for
+    QTest::addColumn<int>("initResult");
+    QTest::addColumn<int>("kv20Result");
+    QTest::addColumn<int>("kv20Count");
+    QTest::addColumn<int>("kv30Result");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("unset: simulated rower")
+        << QByteArray() << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("empty: simulated rower")
+        << QByteArray("") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("sim") << QByteArray("sim") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("sim with a session file")
+        << QByteArray("sim:@") << QByteArray("0,100\n") << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("none") << QByteArray("none") << QByteArray() << 0 << 1 << 99 << 1
+                          << QByteArray();
+    QTest::newRow("unknown form")
+        << QByteArray("serial") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray(
+               "POWERHOLD_MONITOR=serial is not accepted; use sim (the built-in session), "
+               "sim:FILE (a session file of \"seconds,watts\" lines) or none (no monitor)\n");
+    QTest::newRow("sim without a file name")
+        << QByteArray("sim:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:: no session file named after \"sim:\"\n");
+    QTest::newRow("none with an argument")
+        << QByteArray("none:x") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=none:x: \"none\" takes no argument\n");
+    QTest::newRow("missing session file")
+        << QByteArray("sim:/nonexistent/session.txt") << QByteArray() << 6 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:/nonexistent/session.txt: session file "
+                      "/nonexistent/session.txt, cannot read the file\n");
+    QTest::newRow("bad session file")
+        << QByteArray("sim:@") << QByteArray("# warm-up\n0,0\n10;100\n") << 6 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:@: session file @, line 3: expected "
+                      "\"seconds,watts\", found \"10;100\"\n");
+}
+
+void TestMonitorLibrary::backendChoice()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QByteArray, sessionFile);
+    QFETCH(int, initResult);
+    QFETCH(int, kv20Result);
+    QFETCH(int, kv20Count);
+    QFETCH(int, kv30Result);
+    QFETCH(QByteArray, message);
+
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("session.txt")).toLocal8Bit();
+    if (!sessionFile.isNull()) {
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(sessionFile);
+    }
+    setting.replace('@', path);
+    message.replace('@', path);
+    if (setting.isNull())
+        qunsetenv("POWERHOLD_MONITOR");
+    else
+        qputenv("POWERHOLD_MONITOR", setting);
+
+    uint16_t result = 0;
+    QCOMPARE(standardError([&result] { result = tkcmdsetDDI_init(); }), message);
+    QCOMPARE(result, initResult);
+    uint16_t count = 99;
+    QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count), kv20Result);
+    QCOMPARE(count, kv20Count);
+    QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 30 (KV30)", 0, &count), kv30Result);
+}
+
+void TestMonitorLibrary::simulatedPollReply()
+{
+    qputenv("POWERHOLD_MONITOR", "sim");
+    QCOMPARE(tkcmdsetDDI_init(), 0);
+    QCOMPARE(tkcmdsetCSAFE_init_protocol(100), 0);
+    char serial[256] = {};
+    QCOMPARE(tkcmdsetDDI_serial_number(0, serial), 0);
+    QVERIFY(std::strlen(serial) > 0);
+
+    const uint32_t command[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
+    uint32_t reply[64];
+    uint16_t length = 0;
+    QCOMPARE(tkcmdsetCSAFE_command(0, 5, command, &length, reply), 0);
+    QCOMPARE(length, 19);
+    const uint32_t fixed[][2] = { { 0, 0x1A }, { 1, 0x07 }, { 2, 0xA3 }, { 3, 0x05 }, { 8, 0x00 },
+        { 9, 0xA6 }, { 10, 0x03 }, { 14, 0xB4 }, { 15, 0x03 } };
+    for (const auto &[index, value] : fixed)
+        QCOMPARE(reply[index], value);
+    for (int i = 0; i < 19; ++i)
+        QVERIFY(reply[i] <= 0xFF);
+    const uint16_t first = tkcmdsetCSAFE_get_status();
+    QCOMPARE(tkcmdsetCSAFE_command(0, 5, command, &length, reply), 0);
+    const uint16_t second = tkcmdsetCSAFE_get_status();
+    // The frame toggle flips from one reply to the next; the previous frame was taken well.
+    QCOMPARE(first ^ second, 0x80);
+    QCOMPARE(first & 0x30, 0);
+
+    QCOMPARE(tkcmdsetCSAFE_command(0, 3, command, &length, reply), kMonitorBadCommand);
+    QCOMPARE(tkcmdsetCSAFE_command(1, 5, command, &length, reply), kMonitorNoUnit);
+}
+
+QTEST_GUILESS_MAIN(TestMonitorLibrary)
+#include "tst_monitorlibrary.moc"

@@ -1,0 +1,372 @@
+#include "erg/pollreply.h"
+#include "erg/pollthread.h"
+#include "log/t5logger.h"
+#include "logrows.h"
+#include "monitorlib/scriptedmonitor.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Reply = std::vector<uint32_t>;
+
+// Distance 513, pace 500, power 150.
+const Reply kExampleReply = { 0x1A, 0x07, 0xA3, 0x05, 0x01, 0x02, 0x00, 0x00, 0x00, 0xA6, 0x03,
+    0xF4, 0x01, 0x24, 0xB4, 0x03, 0x96, 0x00, 0x58 };
+const QString kExampleHex
+    = QStringLiteral("1A 07 A3 05 01 02 00 00 00 A6 03 F4 01 24 B4 03 96 00 58 ");
+
+// Distance 70000 (0x011170), pace 300 (0x012C), power 260 (0x0104).
+const Reply kSecondReply = { 0x1A, 0x07, 0xA3, 0x05, 0x70, 0x11, 0x01, 0x00, 0x00, 0xA6, 0x03, 0x2C,
+    0x01, 0x24, 0xB4, 0x03, 0x04, 0x01, 0x58 };
+const QString kSecondHex
+    = QStringLiteral("1A 07 A3 05 70 11 01 00 00 A6 03 2C 01 24 B4 03 04 01 58 ");
+
+Reply withElements(std::initializer_list<std::pair<int, uint32_t>> elements)
+{
+    Reply reply(kPollReplyLength, 0xAA);
+    for (const auto &[index, value] : elements)
+        reply[index] = value;
+    return reply;
+}
+
+// Lets the test hold the poll thread inside its sleep.
+class SleepGate
+{
+public:
+    void sleep()
+    {
+        std::unique_lock lock(mutex);
+        ++sleeps;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    void waitForSleeps(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return sleeps >= count; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int sleeps = 0;
+    bool released = false;
+};
+
+// What the poll thread's sleep saw, handed to the test under a lock: QThread::wait orders it
+// too, but in a way that a race checker cannot see.
+template <typename T> class SleepRecord
+{
+public:
+    void add(T value)
+    {
+        const std::lock_guard lock(mutex);
+        values.push_back(std::move(value));
+    }
+    std::vector<T> taken() const
+    {
+        const std::lock_guard lock(mutex);
+        return values;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<T> values;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reply)
+
+class TestPollThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void decode_data();
+    void decode();
+    void status_data();
+    void status();
+    void rawText();
+    void pollingUntilACommandFails();
+    void failingFirstCommand();
+    void stopDuringSleep();
+    void debugOffWritesNoRows();
+    void pollsAgainAfterAFailure();
+    void destroyWhileRunning_data();
+    void destroyWhileRunning();
+
+private:
+    QStringList logRows();
+
+    std::shared_ptr<ScriptedMonitor> monitor;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<T5Logger> logger;
+    QString logPath;
+};
+
+void TestPollThread::init()
+{
+    monitor = installScriptedMonitor();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    logPath = dir->filePath(QStringLiteral("debug.html"));
+    logger = std::make_unique<T5Logger>();
+    logger->open(logPath);
+}
+
+void TestPollThread::cleanup()
+{
+    removeScriptedMonitor();
+    monitor.reset();
+}
+
+QStringList TestPollThread::logRows()
+{
+    QList<LogRow> rows;
+    QString error;
+    if (!readLogRows(logPath, rows, error))
+        return { QStringLiteral("unreadable log: ") + error };
+    return rowTexts(rows);
+}
+
+void TestPollThread::decode_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<quint32>("meters");
+    QTest::addColumn<quint32>("pace");
+    QTest::addColumn<quint32>("power");
+
+    QTest::newRow("example") << kExampleReply << 513u << 500u << 150u;
+    QTest::newRow("byte order") << withElements({ { 4, 0x04 }, { 5, 0x03 }, { 6, 0x02 },
+        { 7, 0x01 }, { 11, 0x06 }, { 12, 0x05 }, { 16, 0x08 }, { 17, 0x07 } })
+                                << 0x01020304u << 0x0506u << 0x0708u;
+    QTest::newRow("largest") << withElements({ { 4, 0xFF }, { 5, 0xFF }, { 6, 0xFF }, { 7, 0xFF },
+        { 11, 0xFF }, { 12, 0xFF }, { 16, 0xFF }, { 17, 0xFF } })
+                             << 0xFFFFFFFFu << 0xFFFFu << 0xFFFFu;
+    QTest::newRow("other elements ignored") << withElements(
+        { { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 }, { 11, 0 }, { 12, 0 }, { 16, 0 }, { 17, 0 } })
+                                            << 0u << 0u << 0u;
+}
+
+void TestPollThread::decode()
+{
+    QFETCH(Reply, reply);
+    QFETCH(quint32, meters);
+    QFETCH(quint32, pace);
+    QFETCH(quint32, power);
+
+    const PollReadings readings = decodePollReply(reply.data());
+    QCOMPARE(readings.meters, meters);
+    QCOMPARE(readings.pace, pace);
+    QCOMPARE(readings.power, power);
+}
+
+void TestPollThread::status_data()
+{
+    QTest::addColumn<int>("statusByte");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("frameStatus");
+
+    QTest::newRow("0x25") << 0x25 << 5 << 2;
+    QTest::newRow("0xE5: bits 6 and 7 unused") << 0xE5 << 5 << 2;
+    QTest::newRow("0x00") << 0x00 << 0 << 0;
+    QTest::newRow("0x3F") << 0x3F << 15 << 3;
+    QTest::newRow("0x1F9: only the low byte") << 0x1F9 << 9 << 3;
+}
+
+void TestPollThread::status()
+{
+    QFETCH(int, statusByte);
+    QFETCH(int, state);
+    QFETCH(int, frameStatus);
+
+    const PollStatus status = splitStatus(static_cast<quint16>(statusByte));
+    QCOMPARE(status.state, state);
+    QCOMPARE(status.frameStatus, frameStatus);
+}
+
+void TestPollThread::rawText()
+{
+    QCOMPARE(pollReplyText({ 5, 2 }, { 513, 500, 150 }, kExampleReply.data(), kPollReplyLength),
+        QStringLiteral("State[5] Status[2] Meters[513] Pace[500] Power[150] Raw Data [ ")
+            + kExampleHex + QLatin1Char(']'));
+    // Readings print as signed 32-bit numbers; a bogus length shows no more than the buffer.
+    const Reply full(80, 0x0F);
+    QCOMPARE(pollReplyText({ 0, 0 }, { 0xFFFFFFFF, 0, 0 }, full.data(), 80),
+        QStringLiteral("State[0] Status[0] Meters[-1] Pace[0] Power[0] Raw Data [ ")
+            + QStringLiteral("0F ").repeated(64) + QLatin1Char(']'));
+}
+
+void TestPollThread::pollingUntilACommandFails()
+{
+    monitor->queueReply(kExampleReply, 0x25);
+    monitor->queueReply(kSecondReply, 0xE5);
+    monitor->queueReply(Reply(kSecondReply.begin(), kSecondReply.end() - 1), 0x05);
+    monitor->queueCommandFailure(0xFFF6);
+    SleepRecord<std::chrono::milliseconds> sleeps;
+
+    PollThread thread;
+    thread.enableDebugLog(logger.get());
+    thread.setSleepFunction([&sleeps](std::chrono::milliseconds ms) { sleeps.add(ms); });
+    thread.start();
+    QVERIFY(thread.wait(10000));
+
+    const QString rx = QStringLiteral("T5Erg::PollThread->RX from KV: | ");
+    QCOMPARE(logRows(),
+        (QStringList {
+            rx + "State[5] Status[2] Meters[513] Pace[500] Power[150] Raw Data [ " + kExampleHex
+                + "]",
+            rx + "State[5] Status[2] Meters[70000] Pace[300] Power[260] Raw Data [ " + kSecondHex
+                + "]",
+            "T5Erg::PollThread->Unexpected data length returned from KV | &nbsp;",
+            rx + "State[5] Status[0] Meters[70000] Pace[300] Power[260] Raw Data [ "
+                + kSecondHex.chopped(3) + "]",
+            "T5Erg::PollThread->Error (-10): UNKNOWN_ERR Unknown error code | &nbsp;",
+            "T5Erg::PollThread->Exiting | &nbsp;",
+        }));
+    QCOMPARE(thread.meters(), 70000u);
+    QCOMPARE(thread.pace(), 300u);
+    QCOMPARE(thread.power(), 260u);
+    QVERIFY(thread.isStopped());
+    QCOMPARE(monitor->callCount("CSAFE_command"), 4);
+    QCOMPARE(monitor->calls().front(), std::string("CSAFE_command(1A 01 A3 A6 B4)"));
+    QCOMPARE(monitor->callCount("CSAFE_get_status"), 3);
+    QCOMPARE(sleeps.taken(), std::vector<std::chrono::milliseconds>(4, 500ms));
+}
+
+void TestPollThread::failingFirstCommand()
+{
+    monitor->queueCommandFailure(11);
+    SleepRecord<std::pair<std::chrono::milliseconds, QStringList>> sleeps;
+
+    PollThread thread;
+    thread.enableDebugLog(logger.get());
+    thread.setSleepFunction([&](std::chrono::milliseconds ms) { sleeps.add({ ms, logRows() }); });
+    thread.start();
+    QVERIFY(thread.wait(10000));
+
+    const QString errorRow = QStringLiteral(
+        "T5Erg::PollThread->Error (11): LINK_ERR The link to the monitor failed | &nbsp;");
+    const auto taken = sleeps.taken();
+    QCOMPARE(taken.size(), 1u);
+    QCOMPARE(taken.front().first, 500ms);
+    QCOMPARE(taken.front().second, QStringList { errorRow });
+    QCOMPARE(logRows(), (QStringList { errorRow, "T5Erg::PollThread->Exiting | &nbsp;" }));
+    QCOMPARE(thread.meters(), 0u);
+    QCOMPARE(thread.pace(), 0u);
+    QCOMPARE(thread.power(), 0u);
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    QCOMPARE(monitor->callCount("CSAFE_get_status"), 0);
+}
+
+void TestPollThread::stopDuringSleep()
+{
+    monitor->setReadings(513, 500, 150);
+    SleepGate gate;
+
+    PollThread thread;
+    thread.enableDebugLog(logger.get());
+    thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
+    thread.start();
+    gate.waitForSleeps(1);
+    QVERIFY(thread.requestStop());
+    QVERIFY(!thread.requestStop());
+    gate.release();
+    QVERIFY(thread.wait(10000));
+
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    const QStringList rows = logRows();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.first().startsWith("T5Erg::PollThread->RX from KV: | State[5] Status[0] "
+                                    "Meters[513] Pace[500] Power[150]"));
+    QCOMPARE(rows.last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+    QVERIFY(thread.isStopped());
+}
+
+void TestPollThread::debugOffWritesNoRows()
+{
+    monitor->queueReply(kExampleReply, 0x25);
+    monitor->queueReply(Reply(17, 0x01));
+    monitor->queueCommandFailure(11);
+
+    // Without the debug log the thread has no logger at all: any row would crash.
+    PollThread thread;
+    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.start();
+    QVERIFY(thread.wait(10000));
+
+    QCOMPARE(logRows(), QStringList());
+    QCOMPARE(thread.meters(), 513u);
+    QCOMPARE(thread.pace(), 500u);
+    QCOMPARE(thread.power(), 150u);
+    QCOMPARE(monitor->callCount("CSAFE_command"), 3);
+    QCOMPARE(monitor->callCount("CSAFE_get_status"), 2);
+}
+
+void TestPollThread::pollsAgainAfterAFailure()
+{
+    monitor->queueCommandFailure(11);
+    PollThread thread;
+    thread.setPollInterval(1ms);
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    // The flag stays set once the thread has ended, so the next challenge may start it again.
+    QVERIFY(thread.isStopped());
+    QVERIFY(!thread.requestStop());
+
+    monitor->setReadings(2000, 400, 90);
+    thread.start();
+    QTRY_COMPARE(thread.power(), 90u);
+    QCOMPARE(thread.meters(), 2000u);
+    QVERIFY(!thread.isStopped());
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QVERIFY(thread.isStopped());
+}
+
+void TestPollThread::destroyWhileRunning_data()
+{
+    QTest::addColumn<bool>("waitForPolls");
+    QTest::newRow("while polling") << true;
+    QTest::newRow("just started") << false;
+}
+
+void TestPollThread::destroyWhileRunning()
+{
+    QFETCH(bool, waitForPolls);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while thread")));
+    monitor->setReadings(10, 300, 100);
+
+    auto thread = std::make_unique<PollThread>();
+    thread->enableDebugLog(logger.get());
+    thread->setPollInterval(1ms);
+    thread->start();
+    if (waitForPolls)
+        QTRY_VERIFY(monitor->callCount("CSAFE_command") >= 2);
+    thread.reset();
+
+    const int commands = monitor->callCount("CSAFE_command");
+    QVERIFY(commands >= 1);
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+    QCOMPARE(monitor->callCount("CSAFE_command"), commands);
+}
+
+QTEST_GUILESS_MAIN(TestPollThread)
+#include "tst_pollthread.moc"
