@@ -1,28 +1,256 @@
 #include "powerholddialog.h"
 
+#include "app/challengefigures.h"
+#include "dialogs/configchallengedialog.h"
+#include "dialogs/startchallengedialog.h"
+#include "dialogs/summarydialog.h"
+#include "dialogs/virtualergdialog.h"
+
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
+
 constexpr int kTickMilliseconds = 500;
+constexpr quint32 kDefaultTargetWatts = 80;
+constexpr int kTicksBetweenDiscoveries = 6;
+constexpr quint32 kStalledTicksToEnd = 5;
+
+PowerholdDialog::MonotonicClock steadyClock()
+{
+    return [timer = std::make_shared<QElapsedTimer>()]() {
+        if (!timer->isValid())
+            timer->start();
+        return timer->elapsed();
+    };
 }
 
-PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode)
+} // namespace
+
+PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock)
     : QDialog(parent)
+    , clock(clock ? std::move(clock) : steadyClock())
 {
     setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
     setWindowIcon(QIcon(QStringLiteral("phicon.gif")));
     this->debugMode = debugMode;
+    if (debugMode)
+        openDebugLog();
+
+    lastDistance = 0;
+    stalledTicks = 0;
+    appState = APPSTATE_UNCONFIGURED;
+    configDialog = new ConfigChallengeDialog(this);
+    startDialog = new StartChallengeDialog(this);
+    virtualErgDialog = new VirtualErgDialog(this);
+    summaryDialog = new SummaryDialog(this);
+    discoveryCountdown = 0;
+
+    if (debugMode)
+        logger.logEvent("Initializing KV API");
+    erg.init(debugMode, &logger);
 
     auto *timer = new QTimer(this);
     connect(timer, SIGNAL(timeout()), this, SLOT(updateCurrentWatts()));
+    if (debugMode)
+        logger.logEvent("Starting erg query & update loop timer");
     timer->start(kTickMilliseconds);
+
+    if (debugMode)
+        logger.logEvent("User configuration dialog launching");
+    // Whatever ends the dialog, the program goes on with what its fields hold.
+    configDialog->exec();
+    readConfiguration();
+    if (debugMode)
+        logger.logEvent("User configuration dialog closed",
+                        QString::asprintf("Target Watts: %d, User Weight: %d", int(targetWatts),
+                                          userWeight));
+    wattmeter->setTarget(int(targetWatts));
+
+    const QString instructions = QString::asprintf(
+            "Row as long as you can without dropping below %d Watts.  Once the watt meter drops "
+            "into the red, the challenge is over. Good Luck!",
+            int(targetWatts));
+    appState = APPSTATE_CONFIGURED;
+    startDialog->instructionsLabel->setText(instructions);
+    if (debugMode)
+        logger.logEvent("Launching User Information Dialog", instructions);
+    startDialog->show();
 }
 
 PowerholdDialog::~PowerholdDialog() = default;
 
+void PowerholdDialog::openDebugLog()
+{
+    // An empty name (the user cancelled) still goes to the log, which then writes nothing.
+    const QString fileName = QFileDialog::getSaveFileName(
+            this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
+    logger.open(fileName);
+}
+
+void PowerholdDialog::readConfiguration()
+{
+    userWeight = configDialog->weightEdit->text().toInt(nullptr, 10);
+    // toInt gives 0 for an empty or non-numeric text, and so does the target.
+    targetWatts = configDialog->WattsCustomButton->isChecked()
+            ? quint32(configDialog->wattCustomEdit->text().toInt(nullptr, 10))
+            : kDefaultTargetWatts;
+}
+
 void PowerholdDialog::updateCurrentWatts()
 {
+    // While the rower reads the summary, the challenge stands still: the answer alone decides
+    // what follows.
+    if (summaryDialog->isVisible())
+        return;
+    if (!erg.monitorFound()) {
+        searchForMonitor();
+        return;
+    }
+    showWatts(stepChallenge());
+}
+
+void PowerholdDialog::searchForMonitor()
+{
+    currentWattsLabel->setText(QStringLiteral("---"));
+    erg.killPollThread();
+    if (discoveryCountdown != 0) {
+        --discoveryCountdown;
+        return;
+    }
+    if (debugMode)
+        logger.logEvent("No KV Detected, retrying");
+    erg.discoverMonitors();
+    discoveryCountdown = kTicksBetweenDiscoveries;
+}
+
+quint32 PowerholdDialog::stepChallenge()
+{
+    const PollThread &poll = erg.pollThread;
+    switch (appState) {
+    case APPSTATE_CONFIGURED:
+        if (debugMode)
+            logger.logState("APPSTATE_CONFIGURED");
+        if (poll.isStopped()) {
+            if (debugMode)
+                logger.logEvent("Launching Erg Communications Thread");
+            erg.launchPollThread();
+        }
+        appState = APPSTATE_CAPTUREBOGUSWATTS;
+        if (debugMode)
+            logger.logState("APPSTATE_CAPTUREBOGUSWATTS");
+        return 0;
+    case APPSTATE_CAPTUREBOGUSWATTS:
+        // This reading may be stale; only one that differs from it counts as fresh.
+        bogusWatts = poll.power();
+        appState = APPSTATE_WAITFORVALIDWATTS;
+        if (debugMode)
+            logger.logState("APPSTATE_WAITFORVALIDWATTS");
+        return 0;
+    case APPSTATE_WAITFORVALIDWATTS:
+        if (poll.power() == bogusWatts)
+            return 0;
+        appState = APPSTATE_WAITFORTARGETWATTS;
+        if (debugMode)
+            logger.logState("APPSTATE_WAITFORTARGETWATTS");
+        return poll.power();
+    case APPSTATE_WAITFORTARGETWATTS:
+        return beginChallengeWhenOnTarget();
+    case APPSTATE_GAMEON:
+        return stepRunningChallenge();
+    default:
+        return 0;
+    }
+}
+
+quint32 PowerholdDialog::beginChallengeWhenOnTarget()
+{
+    const PollThread &poll = erg.pollThread;
+    if (poll.power() >= targetWatts) {
+        startDistance = poll.meters();
+        startTime = clock();
+        distanceRowed = 0;
+        caloriesShown = 0;
+        startDialog->hide();
+        appState = APPSTATE_GAMEON;
+        if (debugMode)
+            logger.logState("APPSTATE_GAMEON");
+    }
+    return poll.power();
+}
+
+// One tick of the running challenge. The poll thread may store a new reading at any moment,
+// so each use of a reading reads it afresh.
+quint32 PowerholdDialog::stepRunningChallenge()
+{
+    const PollThread &poll = erg.pollThread;
+    if (poll.meters() == lastDistance)
+        ++stalledTicks;
+    lastDistance = poll.meters();
+    secondsRowed = quint32((clock() - startTime) / 1000);
+    distanceRowed = distanceSinceStart(poll.meters(), startDistance, distanceRowed);
+    lastPace = poll.pace();
+    const quint32 watts = poll.power();
+
+    const CalorieEstimate estimate = estimateCalories(lastPace, userWeight, secondsRowed);
+    caloriesShown = caloriesToShow(estimate.calories, caloriesShown);
+    if (debugMode)
+        logger.logEvent("Calories Burned Computation", calorieLogText(estimate));
+
+    if (stalledTicks > kStalledTicksToEnd || poll.power() < targetWatts) {
+        finishChallenge();
+        return watts;
+    }
+    timeRowedLabel->setText(timeRowedText(secondsRowed));
+    metersRowedLabel->setText(metersRowedText(distanceRowed));
+    caloriesBurnedLabel->setText(caloriesBurnedText(caloriesShown));
+    return watts;
+}
+
+void PowerholdDialog::finishChallenge()
+{
+    if (debugMode) {
+        logger.logState("APPSTATE_GAMEOVER");
+        logger.logEvent(erg.pollThread.power() < targetWatts
+                                ? "Game over due to watts falling below threshold"
+                                : "Game over due to rower stopped rowing");
+    }
+    timeRowedLabel->setText(QStringLiteral("Time Rowed:"));
+    metersRowedLabel->setText(QStringLiteral("Meters Rowed:"));
+    caloriesBurnedLabel->setText(QStringLiteral("Calories Burned:"));
+    currentWattsLabel->setText(QString());
+    wattmeter->setWatts(0);
+
+    summaryDialog->labelTime->setText(timeRowedText(secondsRowed));
+    summaryDialog->labelMeters->setText(metersRowedText(distanceRowed));
+    summaryDialog->labelCalories->setText(caloriesBurnedText(caloriesShown));
+    if (summaryDialog->exec() != 0) {
+        lastDistance = 0;
+        stalledTicks = 0;
+        appState = APPSTATE_CONFIGURED;
+        startDialog->show();
+        return;
+    }
+
+    // Close: the poll thread is stopped first, so that nothing runs while the process exits
+    // and the exit row is the log's last.
+    erg.killPollThread();
+    erg.pollThread.wait();
+    if (debugMode)
+        logger.logState("APPSTATE_EXIT");
+    std::exit(0);
+}
+
+void PowerholdDialog::showWatts(quint32 watts)
+{
+    wattmeter->setWatts(int(watts));
+    currentWattsLabel->setStyleSheet(wattsStyleSheet(watts, targetWatts));
+    currentWattsLabel->setText(QString::asprintf("%d", int(watts)));
 }

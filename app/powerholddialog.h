@@ -3,22 +3,79 @@
 
 #include "ui_powerholddialog.h"
 
+#include "erg/t5erg.h"
+#include "log/t5logger.h"
+
 #include <QDialog>
 
-// The main window: the rower's statistics, the gauge and the current watts. A 500 ms timer
-// drives everything the program does after start-up.
+#include <functional>
+
+class ConfigChallengeDialog;
+class StartChallengeDialog;
+class SummaryDialog;
+class VirtualErgDialog;
+
+// States of the challenge; the last two name rows of the debug log and are never stored.
+enum AppState {
+    APPSTATE_UNCONFIGURED = 0,
+    APPSTATE_CONFIGURED = 1,
+    APPSTATE_CAPTUREBOGUSWATTS = 2,
+    APPSTATE_WAITFORVALIDWATTS = 3,
+    APPSTATE_WAITFORTARGETWATTS = 4,
+    APPSTATE_GAMEON = 5,
+    APPSTATE_GAMEOVER = 6,
+    APPSTATE_EXIT = 7,
+};
+
+// The main window: the rower's statistics, the gauge and the current watts. Its constructor
+// sets up the whole system and asks for the configuration; from then on a 500 ms timer runs
+// the challenge, one step per tick, over and over until the rower closes the program.
 class PowerholdDialog : public QDialog, public Ui_PowerholdDialog
 {
     Q_OBJECT
 
 public:
-    PowerholdDialog(QWidget *parent, bool debugMode);
+    // Milliseconds on a clock that never goes back; the challenge's time is measured on it.
+    using MonotonicClock = std::function<qint64()>;
+
+    PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock = {});
     ~PowerholdDialog() override;
 
 private slots:
     void updateCurrentWatts();
 
 private:
+    friend class TestChallenge;
+
+    void openDebugLog();
+    void readConfiguration();
+    void searchForMonitor();
+    quint32 stepChallenge();
+    quint32 beginChallengeWhenOnTarget();
+    quint32 stepRunningChallenge();
+    void finishChallenge();
+    void showWatts(quint32 watts);
+
+    quint32 targetWatts = 0;
+    qint32 userWeight = 0;
+    ConfigChallengeDialog *configDialog = nullptr;
+    StartChallengeDialog *startDialog = nullptr;
+    VirtualErgDialog *virtualErgDialog = nullptr;
+    SummaryDialog *summaryDialog = nullptr;
+    T5Logger logger;
+    T5Erg erg;
+    int appState = APPSTATE_UNCONFIGURED;
+    MonotonicClock clock;
+    qint64 startTime = 0; // on `clock`, when the running challenge began
+    quint32 secondsRowed = 0;
+    quint32 distanceRowed = 0;
+    quint32 lastPace = 0;
+    quint32 startDistance = 0;
+    quint32 lastDistance = 0;
+    quint32 bogusWatts = 0;
+    quint32 stalledTicks = 0;
+    qint32 discoveryCountdown = 0;
+    int caloriesShown = 0; // kept when the pace gives no finite estimate
     bool debugMode = false;
 };
 

@@ -1,4 +1,5 @@
 #include "app/powerholddialog.h"
+#include "startupanswers.h"
 
 #include <QLabel>
 #include <QTest>
@@ -8,12 +9,18 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void initialTexts();
     void numberStartsRed();
     void windowSettings();
     void minimumSizesHoldWhenSmall();
     void restoredSizeAfterMaximise();
 };
+
+void TestMainWindow::init()
+{
+    answerStartUpDialogs({});
+}
 
 void TestMainWindow::initialTexts()
 {
