@@ -1,0 +1,112 @@
+#!/bin/sh
+# Plays one whole challenge the way a rower would: starts the real program with the debug
+# switch on a virtual display, answers the log-file dialog, types a weight, presses "Start!",
+# lets a short simulated session row until the summary appears, presses "Close" and checks
+# the exit status and the debug log. Screenshots land in the output folder.
+#
+# usage: challenge.sh POWERHOLD_BINARY OUTPUT_FOLDER [ROUNDS]
+# With ROUNDS, the whole play is repeated that many times: "Close" must end the program with
+# status 0 every time, whatever the poll thread and the log are doing at that moment.
+set -eu
+
+binary=$(readlink -f "$1")
+out=$(mkdir -p "$2" && readlink -f "$2")
+rounds=${3:-1}
+rm -f "$out"/debug.html "$out"/*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Warm up for two seconds, hold 100 W (yellow against 80 W), then fade below the target.
+cat > "$work/session.txt" <<'SESSION'
+# seconds,watts
+0,0
+2,100
+6,100
+7,60
+SESSION
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
+    exit 1
+}
+
+# Waits up to 30 s for a visible window with this exact title and prints its id.
+window_named() {
+    for _ in $(seq 1 60); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
+# Waits up to 60 s for a visible "T5 Powerhold" window of the given size.
+window_sized() {
+    for _ in $(seq 1 120); do
+        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null); do
+            size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+            [ "$size" = "$1" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.5
+    done
+    return 1
+}
+
+click() { # window x y
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+shoot() {
+    import -window root "$out/$1.png" || true
+}
+
+play() {
+    rm -f "$out/debug.html" # an existing file would make the save dialog ask to replace it
+    POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" -d &
+    pid=$!
+
+    logfile=$(window_named "Log File") || fail "no log-file dialog"
+    xdotool windowfocus --sync "$logfile"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$out/debug.html"
+    xdotool key Return
+
+    config=$(window_sized 412x292) || fail "no configuration dialog"
+    xdotool windowfocus --sync "$config"
+    click "$config" 193 123 # the weight entry
+    xdotool type --delay 50 "150"
+    shoot configuration
+    click "$config" 196 259 # "Start!"
+
+    sleep 4
+    shoot challenge
+
+    summary=$(window_sized 412x292) || fail "no summary dialog"
+    sleep 1
+    shoot summary
+    click "$summary" 268 251 # "Close"
+
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status"
+
+    log="$out/debug.html"
+    [ -f "$log" ] || fail "no debug log"
+    states=$(grep -o 'APPSTATE_[A-Z]*' "$log" | tr '\n' ' ')
+    expected="APPSTATE_CONFIGURED APPSTATE_CAPTUREBOGUSWATTS APPSTATE_WAITFORVALIDWATTS APPSTATE_WAITFORTARGETWATTS APPSTATE_GAMEON APPSTATE_GAMEOVER APPSTATE_EXIT "
+    [ "$states" = "$expected" ] || fail "state rows: $states"
+    grep -q "Game over due to watts falling below threshold" "$log" || fail "no reason row"
+    grep -q "Target Watts: 80, User Weight: 150" "$log" || fail "no configuration row"
+    grep -q "Calories Burned Computation" "$log" || fail "no calorie rows"
+    last_state=$(grep -o '<TD>[^<]*</TD>' "$log" | tail -n 4 | sed -n 2p)
+    [ "$last_state" = "<TD>APPSTATE_EXIT</TD>" ] || fail "last row is not APPSTATE_EXIT: $last_state"
+}
+
+# The program reads its icon and logo from the current directory.
+cd "$(dirname "$binary")"
+for round in $(seq 1 "$rounds"); do
+    play
+    echo "round $round: challenge played, exit status 0"
+done
+echo "PASS: screenshots in $out"
