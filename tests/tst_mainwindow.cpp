@@ -1,3 +1,4 @@
+#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "startupanswers.h"
 
@@ -9,6 +10,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void initialTexts();
     void numberStartsRed();
@@ -16,6 +18,14 @@ private slots:
     void minimumSizesHoldWhenSmall();
     void restoredSizeAfterMaximise();
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The faces the program uses, so that the layout's minimum width is the real one; and no
+    // monitor, so that no tick changes what the window shows.
+    registerFontSubstitutions();
+    qputenv("POWERHOLD_MONITOR", "none");
+}
 
 void TestMainWindow::init()
 {
@@ -88,6 +98,8 @@ void TestMainWindow::restoredSizeAfterMaximise()
 {
     PowerholdDialog window(nullptr, false);
     QCOMPARE(window.size(), QSize(1014, 662));
+    // The texts must leave room for that size: the layout would otherwise widen the window.
+    QVERIFY(window.minimumSizeHint().width() <= 1014);
     window.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.showNormal();
