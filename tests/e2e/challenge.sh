@@ -109,4 +109,25 @@ for round in $(seq 1 "$rounds"); do
     play
     echo "round $round: challenge played, exit status 0"
 done
+
+# Escape on the main window in the middle of a challenge hides it; with no window left the
+# program ends, and must do so cleanly although the poll thread is running.
+POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" 2> "$work/stderr.txt" &
+pid=$!
+config=$(window_sized 412x292) || fail "no configuration dialog"
+xdotool windowfocus --sync "$config"
+click "$config" 193 123
+xdotool type --delay 50 "150"
+click "$config" 196 259
+sleep 3
+main=$(window_sized 1014x662) || fail "no main window"
+xdotool windowfocus --sync "$main"
+xdotool key Escape
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+if grep -v -e XDG_RUNTIME_DIR "$work/stderr.txt"; then
+    fail "messages on standard error after Escape"
+fi
+echo "Escape: the program ended with status 0"
 echo "PASS: screenshots in $out"
