@@ -19,6 +19,16 @@ void T5Erg::logError(uint16_t code)
     logger->logEvent(monitorErrorRow("T5Erg::Error (%d): %s %s", code));
 }
 
+uint16_t T5Erg::logIdentity(IdentityRead read, const char *event, const char *format)
+{
+    // The row is written whatever the read returned: a failed read shows what the buffer holds.
+    char text[kTextSize] = {};
+    const uint16_t result = read(0, text);
+    text[kTextSize - 1] = '\0';
+    logger->logEvent(event, QString::asprintf(format, text));
+    return result;
+}
+
 void T5Erg::init(bool debugMode, T5Logger *log)
 {
     debug = debugMode;
@@ -52,20 +62,9 @@ void T5Erg::discoverMonitors()
     }
 
     if (debug && (kv20Count != 0 || kv30Count != 0)) {
-        char firmware[kTextSize] = {};
-        result |= tkcmdsetDDI_fw_version(0, firmware);
-        firmware[kTextSize - 1] = '\0';
-        logger->logEvent("KV Firmware Version:", QString::asprintf("FW: %s", firmware));
-
-        char hardware[kTextSize] = {};
-        result |= tkcmdsetDDI_hw_version(0, hardware);
-        hardware[kTextSize - 1] = '\0';
-        logger->logEvent("KV Hardware Version:", QString::asprintf("HW: %s", hardware));
-
-        char serialNumber[kTextSize] = {};
-        result |= tkcmdsetDDI_serial_number(0, serialNumber);
-        serialNumber[kTextSize - 1] = '\0';
-        logger->logEvent("KV Serial Number:", QString::asprintf("SN: %s", serialNumber));
+        result |= logIdentity(tkcmdsetDDI_fw_version, "KV Firmware Version:", "FW: %s");
+        result |= logIdentity(tkcmdsetDDI_hw_version, "KV Hardware Version:", "HW: %s");
+        result |= logIdentity(tkcmdsetDDI_serial_number, "KV Serial Number:", "SN: %s");
     }
 
     if (static_cast<int>(kv20Count) + static_cast<int>(kv30Count) != 0 && result == 0)

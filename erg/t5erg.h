@@ -27,7 +27,11 @@ public:
     bool killPollThread();
 
 private:
+    using IdentityRead = uint16_t (*)(uint16_t unit, char *text);
+
     void logError(uint16_t code);
+    // One identity read and its log row; returns the read's error code.
+    uint16_t logIdentity(IdentityRead read, const char *event, const char *format);
 
     uint16_t kv20Count = 0;
     uint16_t kv30Count = 0;
