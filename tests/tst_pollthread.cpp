@@ -3,6 +3,7 @@
 #include "log/t5logger.h"
 #include "logrows.h"
 #include "monitorlib/scriptedmonitor.h"
+#include "scriptedmonitortest.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,7 +93,7 @@ private:
 
 Q_DECLARE_METATYPE(Reply)
 
-class TestPollThread : public QObject
+class TestPollThread : public ScriptedMonitorTest
 {
     Q_OBJECT
 
@@ -112,38 +113,16 @@ private slots:
     void destroyWhileRunning_data();
     void destroyWhileRunning();
 
-private:
-    QStringList logRows();
-
-    std::shared_ptr<ScriptedMonitor> monitor;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<T5Logger> logger;
-    QString logPath;
 };
 
 void TestPollThread::init()
 {
-    monitor = installScriptedMonitor();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    logPath = dir->filePath(QStringLiteral("debug.html"));
-    logger = std::make_unique<T5Logger>();
-    logger->open(logPath);
+    setUpMonitorAndLog();
 }
 
 void TestPollThread::cleanup()
 {
-    removeScriptedMonitor();
-    monitor.reset();
-}
-
-QStringList TestPollThread::logRows()
-{
-    QList<LogRow> rows;
-    QString error;
-    if (!readLogRows(logPath, rows, error))
-        return { QStringLiteral("unreadable log: ") + error };
-    return rowTexts(rows);
+    tearDownMonitor();
 }
 
 void TestPollThread::decode_data()

@@ -2,6 +2,7 @@
 #include "log/t5logger.h"
 #include "logrows.h"
 #include "monitorlib/scriptedmonitor.h"
+#include "scriptedmonitortest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,7 @@ QString summary(int kv20s, int kv30s)
 
 } // namespace
 
-class TestT5Erg : public QObject
+class TestT5Erg : public ScriptedMonitorTest
 {
     Q_OBJECT
 
@@ -48,38 +49,16 @@ private slots:
     void foundIsFinal();
     void pollThreadLaunchAndKill();
 
-private:
-    QStringList logRows();
-
-    std::shared_ptr<ScriptedMonitor> monitor;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<T5Logger> logger;
-    QString logPath;
 };
 
 void TestT5Erg::init()
 {
-    monitor = installScriptedMonitor();
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    logPath = dir->filePath(QStringLiteral("debug.html"));
-    logger = std::make_unique<T5Logger>();
-    logger->open(logPath);
+    setUpMonitorAndLog();
 }
 
 void TestT5Erg::cleanup()
 {
-    removeScriptedMonitor();
-    monitor.reset();
-}
-
-QStringList TestT5Erg::logRows()
-{
-    QList<LogRow> rows;
-    QString error;
-    if (!readLogRows(logPath, rows, error))
-        return { QStringLiteral("unreadable log: ") + error };
-    return rowTexts(rows);
+    tearDownMonitor();
 }
 
 void TestT5Erg::initialisation_data()
