@@ -1,6 +1,7 @@
 #include "powerholddialog.h"
 
 #include "app/challengefigures.h"
+#include "app/version.h"
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
@@ -93,6 +94,8 @@ void PowerholdDialog::openDebugLog()
     const QString fileName = QFileDialog::getSaveFileName(
             this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
     logger.open(fileName);
+    // Which build wrote the log, so that a log sent in with a question can be placed.
+    logger.logEvent("Powerhold version", QStringLiteral(POWERHOLD_VERSION));
 }
 
 void PowerholdDialog::readConfiguration()

@@ -1,4 +1,5 @@
 #include "app/powerholddialog.h"
+#include "app/version.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "monitorlib/scriptedmonitor.h"
@@ -378,6 +379,7 @@ void TestChallenge::debugLogHoldsTheWholeChallenge()
 
     const QString log = logText();
     QVERIFY(log.contains("Target Watts: 90, User Weight: 150"));
+    QVERIFY(log.contains("<TD>Powerhold version</TD>\n    <TD>" POWERHOLD_VERSION "</TD>"));
     QVERIFY(log.contains("Row as long as you can without dropping below 90 Watts."));
     QRegularExpression stateCell("<TD>(APPSTATE_[A-Z]+)</TD>");
     QStringList states;
