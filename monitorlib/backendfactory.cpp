@@ -2,6 +2,7 @@
 
 #include "monitorerrors.h"
 #include "nomonitor.h"
+#include "serialmonitor.h"
 #include "simulatedmonitor.h"
 
 #include <optional>
@@ -41,6 +42,15 @@ BackendChoice makeNone(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<NoMonitor>(), 0, {} };
 }
 
+BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting + ": no serial device named after \"serial:\"");
+    // The device is opened only by discovery, so that its failures reach the debug log.
+    return { std::make_unique<SerialMonitor>(*argument), 0, {} };
+}
+
 struct BackendForm
 {
     std::string_view prefix;
@@ -51,10 +61,12 @@ struct BackendForm
 constexpr BackendForm kForms[] = {
     { "sim", makeSimulated },
     { "none", makeNone },
+    { "serial", makeSerial },
 };
 
 constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
-                                       "\"seconds,watts\" lines) or none (no monitor)";
+                                       "\"seconds,watts\" lines), none (no monitor) or "
+                                       "serial:DEVICE (a monitor on a serial port)";
 
 } // namespace
 

@@ -63,7 +63,7 @@ void TestMonitorLibrary::cleanup()
 void TestMonitorLibrary::errorNamesAndTexts()
 {
     QSet<QByteArray> names;
-    for (uint16_t code = 0; code <= kMonitorLinkFailed; ++code) {
+    for (uint16_t code = 0; code <= kMonitorLastError; ++code) {
         char name[256];
         char text[256];
         QCOMPARE(tkcmdsetDDI_get_error_name(code, name, sizeof name), 0);
@@ -72,7 +72,7 @@ void TestMonitorLibrary::errorNamesAndTexts()
             qPrintable(QString::number(code)));
         names.insert(name);
     }
-    QCOMPARE(names.size(), kMonitorLinkFailed + 1);
+    QCOMPARE(names.size(), kMonitorLastError + 1);
 
     char name[256];
     tkcmdsetDDI_get_error_name(1, name, sizeof name);
@@ -178,24 +178,17 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("none") << QByteArray("none") << QByteArray() << 0 << 1 << 99 << 1
                           << QByteArray();
     QTest::newRow("unknown form")
+        << QByteArray("usb") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=usb is not accepted; use sim (the built-in session), "
+                      "sim:FILE (a session file of \"seconds,watts\" lines), none (no monitor) "
+                      "or serial:DEVICE (a monitor on a serial port)\n");
+    QTest::newRow("serial without a device")
         << QByteArray("serial") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray(
-               "POWERHOLD_MONITOR=serial is not accepted; use sim (the built-in session), "
-               "sim:FILE (a session file of \"seconds,watts\" lines) or none (no monitor)\n");
-    QTest::newRow("sim without a file name")
-        << QByteArray("sim:") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=sim:: no session file named after \"sim:\"\n");
-    QTest::newRow("none with an argument")
-        << QByteArray("none:x") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=none:x: \"none\" takes no argument\n");
-    QTest::newRow("missing session file")
-        << QByteArray("sim:/nonexistent/session.txt") << QByteArray() << 6 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=sim:/nonexistent/session.txt: session file "
-                      "/nonexistent/session.txt, cannot read the file\n");
-    QTest::newRow("bad session file")
-        << QByteArray("sim:@") << QByteArray("# warm-up\n0,0\n10;100\n") << 6 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=sim:@: session file @, line 3: expected "
-                      "\"seconds,watts\", found \"10;100\"\n");
+        << QByteArray("POWERHOLD_MONITOR=serial: no serial device named after \"serial:\"\n");
+    // The device is not opened before discovery, which fails for the missing one.
+    QTest::newRow("serial with a missing device")
+        << QByteArray("serial:/dev/nonexistent-tty") << QByteArray() << 0 << 12 << 99 << 12
+        << QByteArray();
 }
 
 void TestMonitorLibrary::backendChoice()

@@ -3,7 +3,7 @@
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
-PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
+PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
 fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
 dpkg-dev desktop-file-utils"
 
