@@ -30,6 +30,8 @@ constexpr ErrorEntry kErrors[] = {
     { kMonitorNoStopFlag, "FRAME_END_ERR", "The reply frame ended without its stop flag" },
     { kMonitorGarbled, "GARBLED_ERR", "The monitor sent bytes that do not form a frame" },
     { kMonitorBadReply, "REPLY_ERR", "The reply does not hold what the command asked for" },
+    { kMonitorBadRecording, "RECORDING_ERR", "The recorded session could not be read" },
+    { kMonitorRecordingEnded, "RECORDING_END_ERR", "The recorded session has no more replies" },
 };
 
 const ErrorEntry *findError(uint16_t code)

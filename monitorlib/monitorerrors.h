@@ -23,7 +23,9 @@ constexpr uint16_t kMonitorBadChecksum = 14;
 constexpr uint16_t kMonitorNoStopFlag = 15;
 constexpr uint16_t kMonitorGarbled = 16;
 constexpr uint16_t kMonitorBadReply = 17;
-constexpr uint16_t kMonitorLastError = kMonitorBadReply;
+constexpr uint16_t kMonitorBadRecording = 18;
+constexpr uint16_t kMonitorRecordingEnded = 19;
+constexpr uint16_t kMonitorLastError = kMonitorRecordingEnded;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

@@ -180,8 +180,9 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("unknown form")
         << QByteArray("usb") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb is not accepted; use sim (the built-in session), "
-                      "sim:FILE (a session file of \"seconds,watts\" lines), none (no monitor) "
-                      "or serial:DEVICE (a monitor on a serial port)\n");
+                      "sim:FILE (a session file of \"seconds,watts\" lines), none (no monitor), "
+                      "serial:DEVICE (a monitor on a serial port) or replay:FILE (a session "
+                      "recorded in a debug log)\n");
     QTest::newRow("serial without a device")
         << QByteArray("serial") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=serial: no serial device named after \"serial:\"\n");
@@ -189,6 +190,31 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("serial with a missing device")
         << QByteArray("serial:/dev/nonexistent-tty") << QByteArray() << 0 << 12 << 99 << 12
         << QByteArray();
+    QTest::newRow("replay without a log")
+        << QByteArray("replay:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:: no debug log named after \"replay:\"\n");
+    QTest::newRow("replay of a missing log")
+        << QByteArray("replay:/nonexistent/debug.html") << QByteArray() << 18 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:/nonexistent/debug.html: debug log "
+                      "/nonexistent/debug.html, cannot read the file\n");
+    QTest::newRow("replay of a session file")
+        << QByteArray("replay:@") << QByteArray("0,100\n") << 18 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:@: debug log @, line 1: not a Powerhold debug "
+                      "log: it does not start with <HTML>\n");
+    QTest::newRow("sim without a file name")
+        << QByteArray("sim:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:: no session file named after \"sim:\"\n");
+    QTest::newRow("none with an argument")
+        << QByteArray("none:x") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=none:x: \"none\" takes no argument\n");
+    QTest::newRow("missing session file")
+        << QByteArray("sim:/nonexistent/session.txt") << QByteArray() << 6 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:/nonexistent/session.txt: session file "
+                      "/nonexistent/session.txt, cannot read the file\n");
+    QTest::newRow("bad session file")
+        << QByteArray("sim:@") << QByteArray("# warm-up\n0,0\n10;100\n") << 6 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=sim:@: session file @, line 3: expected "
+                      "\"seconds,watts\", found \"10;100\"\n");
 }
 
 void TestMonitorLibrary::backendChoice()
