@@ -130,14 +130,16 @@ bool replyText(std::string_view text, RecordedPoll &poll)
 }
 
 // "T5Erg::PollThread->Error (-3): NAME TEXT"
-bool errorCode(std::string_view event, uint16_t &code)
+bool failedPoll(std::string_view event, RecordedPoll &poll)
 {
     int value = 0;
     if (!take(event, kErrorEvent) || !takeNumber(event, value) || !take(event, "): "))
         return false;
     if (value < -32768 || value > 65535 || value == 0)
         return false;
-    code = static_cast<uint16_t>(value);
+    poll.error = static_cast<uint16_t>(value);
+    const std::size_t afterName = event.find(' ');
+    poll.errorText = afterName == std::string_view::npos ? "" : event.substr(afterName + 1);
     return true;
 }
 
@@ -227,7 +229,7 @@ std::optional<RecordedSession> parseRecordedSession(const std::string &text, std
                     4, "the reply " + quoted(rawData) + " is not in the poll row's form");
             session.polls.push_back(std::move(poll));
         } else if (event.substr(0, kErrorEvent.size()) == kErrorEvent) {
-            if (!errorCode(event, poll.error))
+            if (!failedPoll(event, poll))
                 return rowError(3, "the failed poll " + quoted(event) + " has no error code");
             session.polls.push_back(std::move(poll));
         } else if (event == kFirmwareEvent) {

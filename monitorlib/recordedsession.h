@@ -12,6 +12,7 @@ struct RecordedPoll
     int line = 0; // where the row starts in the log, from 1
     int64_t milliseconds = 0; // time of day of the row, counted on past midnight
     uint16_t error = 0; // nonzero: the poll failed with this code and has no elements
+    std::string errorText; // the failure's description as the log gives it
     uint8_t status = 0; // state and previous-frame status; the frame toggle is not logged
     std::vector<uint8_t> elements;
 };

@@ -65,8 +65,10 @@ uint16_t ReplayMonitor::command(
     m_lastAnswer = now;
     ++m_next;
 
-    if (poll.error != kMonitorOk)
+    if (poll.error != kMonitorOk) {
+        m_lastFailure = &poll;
         return poll.error;
+    }
     reply.assign(poll.elements.begin(), poll.elements.end());
     m_status = poll.status;
     return kMonitorOk;
@@ -80,8 +82,12 @@ uint8_t ReplayMonitor::status()
 
 std::optional<std::string> ReplayMonitor::errorText(uint16_t code)
 {
-    if (code != kMonitorRecordingEnded)
-        return std::nullopt;
-    return "The recorded session has no more replies after its "
-        + std::to_string(m_session.polls.size()) + " polls";
+    const std::lock_guard lock(m_mutex);
+    if (code == kMonitorRecordingEnded)
+        return "The recorded session has no more replies after its "
+            + std::to_string(m_session.polls.size()) + " polls";
+    if (m_lastFailure && m_lastFailure->error == code)
+        return m_lastFailure->errorText + " (replayed from line "
+            + std::to_string(m_lastFailure->line) + ")";
+    return std::nullopt;
 }

@@ -9,8 +9,9 @@
 #include <mutex>
 
 // Plays a recorded session back: every poll command gets the next recorded reply (or the
-// recorded failure), no sooner after the previous answer than it came in the recording, and the
-// identity reads give the recorded texts. Once the recording is used up, polls fail.
+// recorded failure, with its recorded description), no sooner after the previous answer than it
+// came in the recording, and the identity reads give the recorded texts. Once the recording is
+// used up, polls fail.
 class ReplayMonitor : public MonitorBackend
 {
 public:
@@ -40,6 +41,7 @@ private:
     std::size_t m_next = 0;
     std::optional<std::chrono::steady_clock::time_point> m_lastAnswer;
     uint8_t m_status = 0;
+    const RecordedPoll *m_lastFailure = nullptr;
 };
 
 #endif // REPLAYMONITOR_H

@@ -222,6 +222,9 @@ uint16_t SerialMonitor::command(
         return failed(result, detail);
     m_status = contents.front();
     reply.assign(contents.begin() + 1, contents.end());
+    // The library may still refuse the reply (too long); that failure has no detail here.
+    const std::lock_guard errorLock(m_errorMutex);
+    m_lastError = kMonitorOk;
     return kMonitorOk;
 }
 

@@ -189,6 +189,7 @@ void TestReplay::readsAWholeLog()
     QCOMPARE(second.elements, (std::vector<uint8_t> { 0xFF, 0x00 }));
     const RecordedPoll &failed = session->polls[2];
     QCOMPARE(failed.error, 0xFFFB);
+    QCOMPARE(failed.errorText, std::string("Unknown error code"));
     QVERIFY(failed.elements.empty());
     QCOMPARE(failed.milliseconds - second.milliseconds, 600);
 }
@@ -206,8 +207,10 @@ void TestReplay::repliesAtTheRecordedPace()
         return poll;
     };
     RecordedPoll timeout;
+    timeout.line = 61;
     timeout.milliseconds = 3800;
     timeout.error = kMonitorTimeout;
+    timeout.errorText = "No reply from /dev/ttyUSB0 within 253 ms";
     session.polls = { reply(1000, 1), reply(1600, 2), reply(2700, 3), timeout, reply(60000, 4) };
 
     FakeTime time;
@@ -242,6 +245,9 @@ void TestReplay::repliesAtTheRecordedPace()
     // Late already: no wait. The recorded failure comes back as it happened.
     time.now += 5000ms;
     QCOMPARE(monitor.command(0, poll, answer), kMonitorTimeout);
+    QCOMPARE(monitor.errorText(kMonitorTimeout),
+        std::optional<std::string>(
+            "No reply from /dev/ttyUSB0 within 253 ms (replayed from line 61)"));
     QCOMPARE(monitor.command(0, poll, answer), kMonitorOk);
     QCOMPARE(monitor.command(0, poll, answer), kMonitorRecordingEnded);
     QCOMPARE(monitor.errorText(kMonitorRecordingEnded),
