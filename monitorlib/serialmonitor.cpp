@@ -38,8 +38,7 @@ SerialMonitor::SerialMonitor(std::string device)
 SerialMonitor::~SerialMonitor()
 {
     const std::lock_guard lock(m_mutex);
-    QObject::disconnect(m_commandThreadEnd);
-    m_commandLine.reset();
+    dropCommandLine();
 }
 
 uint16_t SerialMonitor::failed(uint16_t code, const std::string &detail)
@@ -105,19 +104,20 @@ uint16_t SerialMonitor::exchangeOnCommandPort(
     const uint16_t result = m_commandLine->exchange(
         request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
     // A port that failed for good is opened afresh by the next command.
-    if (!m_commandLine->isOpen()) {
-        QObject::disconnect(m_commandThreadEnd);
-        m_commandLine.reset();
-        m_commandThread = nullptr;
-    }
+    if (!m_commandLine->isOpen())
+        dropCommandLine();
     return result;
 }
 
 void SerialMonitor::closeCommandLine(QThread *thread)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_commandThread != thread)
-        return;
+    if (m_commandThread == thread)
+        dropCommandLine();
+}
+
+void SerialMonitor::dropCommandLine()
+{
     QObject::disconnect(m_commandThreadEnd);
     m_commandLine.reset();
     m_commandThread = nullptr;

@@ -41,6 +41,8 @@ private:
     // Replies to a request for one block, reduced to that block's data.
     uint16_t requestBlock(uint8_t id, std::vector<uint8_t> &data);
     void closeCommandLine(QThread *thread);
+    // With m_mutex held.
+    void dropCommandLine();
     uint16_t failed(uint16_t code, const std::string &detail);
 
     const std::string m_device;

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -248,20 +250,21 @@ void TestSerialMonitor::faults()
 
 void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
 {
-    QTest::addColumn<QString>("device"); // "emulator": a silent emulator; @ a temporary folder
-    QTest::addColumn<QString>("errorRow"); // @ again, and # the device
+    // "emulator": a silent emulator; "refused": a file the system refuses to open for writing;
+    // @: a temporary folder.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("errorRow"); // # stands for the device
 
     QTest::newRow("missing device")
         << "@/ttyUSB9"
-        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open @/ttyUSB9: No such file "
-           "or directory";
-    QTest::newRow("no permission")
-        << "@/locked"
-        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open @/locked: "
-           "Permission denied";
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: No such file or "
+           "directory";
+    QTest::newRow("no permission") << "refused"
+                                   << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot "
+                                      "open #: Permission denied";
     QTest::newRow("not a serial device")
         << "@/plain"
-        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open @/plain: ";
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: ";
     QTest::newRow("silence") << "emulator"
                              << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # "
                                 "within ";
@@ -276,18 +279,26 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
     QFile plain(dir.filePath(QStringLiteral("plain")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QFile locked(dir.filePath(QStringLiteral("locked")));
-    QVERIFY(locked.open(QIODevice::WriteOnly));
-    locked.close();
-    QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
-    if (device == QLatin1String("@/locked") && geteuid() == 0)
-        QSKIP("root opens a file without permissions all the same");
+    if (device == QLatin1String("refused")) {
+        // Root may open any file, but not a read-only attribute of the kernel for writing.
+        QFile locked(dir.filePath(QStringLiteral("locked")));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
+        device = geteuid() == 0 ? QStringLiteral("/sys/kernel/uevent_seqnum") : locked.fileName();
+        const int probe = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (probe >= 0 || errno != EACCES) {
+            if (probe >= 0)
+                ::close(probe);
+            QSKIP("no file here that the system refuses to open");
+        }
+    }
 
     const Emulator emulator({ "--fault", "silent" });
     if (device == QLatin1String("emulator"))
         device = emulator.path();
     device.replace('@', dir.path());
-    errorRow.replace('@', dir.path()).replace('#', device);
+    errorRow.replace('#', device);
     qputenv("POWERHOLD_MONITOR", "serial:" + device.toLocal8Bit());
 
     T5Logger logger;
