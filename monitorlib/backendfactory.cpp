@@ -2,9 +2,14 @@
 
 #include "monitorerrors.h"
 #include "nomonitor.h"
+#include "recordedsession.h"
+#include "replaymonitor.h"
+#include "serialmonitor.h"
 #include "simulatedmonitor.h"
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -41,6 +46,33 @@ BackendChoice makeNone(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<NoMonitor>(), 0, {} };
 }
 
+BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting + ": no serial device named after \"serial:\"");
+    // The device is opened only by discovery, so that its failures reach the debug log.
+    return { std::make_unique<SerialMonitor>(*argument), 0, {} };
+}
+
+BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting + ": no debug log named after \"replay:\"");
+    const std::string refusal = "POWERHOLD_MONITOR=" + setting + ": debug log " + *argument + ", ";
+    std::ifstream file(*argument, std::ios::binary);
+    if (!file)
+        return refused(kMonitorBadRecording, refusal + "cannot read the file");
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string error;
+    std::optional<RecordedSession> session = parseRecordedSession(text.str(), error);
+    if (!session)
+        return refused(kMonitorBadRecording, refusal + error);
+    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {} };
+}
+
 struct BackendForm
 {
     std::string_view prefix;
@@ -51,10 +83,14 @@ struct BackendForm
 constexpr BackendForm kForms[] = {
     { "sim", makeSimulated },
     { "none", makeNone },
+    { "serial", makeSerial },
+    { "replay", makeReplay },
 };
 
 constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
-                                       "\"seconds,watts\" lines) or none (no monitor)";
+                                       "\"seconds,watts\" lines), none (no monitor), "
+                                       "serial:DEVICE (a monitor on a serial port) or replay:FILE "
+                                       "(a session recorded in a debug log)";
 
 } // namespace
 

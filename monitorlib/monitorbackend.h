@@ -10,9 +10,9 @@ enum class MonitorModel { KV20, KV30 };
 enum class IdentityField { FirmwareVersion, HardwareVersion, SerialNumber };
 
 // What stands behind the monitor library's functions: a simulated rower, no monitor at all, a
-// scripted monitor for tests, or later a real monitor. The library checks arguments, bounds the
-// caller's buffers and serialises calls; a backend only answers. Codes are those of
-// monitorerrors.h.
+// scripted monitor for tests, a real monitor on a serial port or a recorded session. The library
+// checks arguments, bounds the caller's buffers and serialises calls; a backend only answers. Codes
+// are those of monitorerrors.h.
 class MonitorBackend
 {
 public:
@@ -32,6 +32,9 @@ public:
         = 0;
     // Status byte of the reply to the last command.
     virtual uint8_t status() = 0;
+    // A description of code that says more than the fixed text, such as the device and the
+    // system's error text of the last failure; nothing to use the fixed text.
+    virtual std::optional<std::string> errorText(uint16_t /*code*/) { return std::nullopt; }
 };
 
 #endif // MONITORBACKEND_H

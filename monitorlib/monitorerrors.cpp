@@ -24,6 +24,14 @@ constexpr ErrorEntry kErrors[] = {
     { kMonitorReplyTooLong, "REPLY_LENGTH_ERR", "The reply was longer than the 64-element buffer" },
     { kMonitorTimeout, "TIMEOUT_ERR", "The monitor did not answer in time" },
     { kMonitorLinkFailed, "LINK_ERR", "The link to the monitor failed" },
+    { kMonitorPortMissing, "PORT_MISSING_ERR", "The serial device does not exist" },
+    { kMonitorPortDenied, "PORT_ACCESS_ERR", "The system refused access to the serial device" },
+    { kMonitorBadChecksum, "CHECKSUM_ERR", "The reply's checksum does not match its contents" },
+    { kMonitorNoStopFlag, "FRAME_END_ERR", "The reply frame ended without its stop flag" },
+    { kMonitorGarbled, "GARBLED_ERR", "The monitor sent bytes that do not form a frame" },
+    { kMonitorBadReply, "REPLY_ERR", "The reply does not hold what the command asked for" },
+    { kMonitorBadRecording, "RECORDING_ERR", "The recorded session could not be read" },
+    { kMonitorRecordingEnded, "RECORDING_END_ERR", "The recorded session has no more replies" },
 };
 
 const ErrorEntry *findError(uint16_t code)

@@ -17,6 +17,15 @@ constexpr uint16_t kMonitorBadCommand = 8;
 constexpr uint16_t kMonitorReplyTooLong = 9;
 constexpr uint16_t kMonitorTimeout = 10;
 constexpr uint16_t kMonitorLinkFailed = 11;
+constexpr uint16_t kMonitorPortMissing = 12;
+constexpr uint16_t kMonitorPortDenied = 13;
+constexpr uint16_t kMonitorBadChecksum = 14;
+constexpr uint16_t kMonitorNoStopFlag = 15;
+constexpr uint16_t kMonitorGarbled = 16;
+constexpr uint16_t kMonitorBadReply = 17;
+constexpr uint16_t kMonitorBadRecording = 18;
+constexpr uint16_t kMonitorRecordingEnded = 19;
+constexpr uint16_t kMonitorLastError = kMonitorRecordingEnded;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

@@ -135,7 +135,9 @@ uint16_t tkcmdsetDDI_get_error_name(uint16_t code, char *name, uint16_t size)
 
 uint16_t tkcmdsetDDI_get_error_text(uint16_t code, char *text, uint16_t size)
 {
-    return describe(monitorErrorText(code), text, size);
+    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    const std::optional<std::string> detail = backend ? backend->errorText(code) : std::nullopt;
+    return describe(detail ? detail->c_str() : monitorErrorText(code), text, size);
 }
 
 uint16_t tkcmdsetCSAFE_command(uint16_t unitAddress, uint16_t commandLength,

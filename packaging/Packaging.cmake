@@ -1,11 +1,11 @@
 # Installs Powerhold like a desktop program and packs it as a Debian package:
-#   bin/powerhold, share/powerhold/ (its icon and logo), share/applications/powerhold.desktop
+#   bin/powerhold, bin/powerhold-emulator, share/powerhold/ (its icon and logo), share/applications/powerhold.desktop
 #   and share/icons/hicolor/<size>/apps/powerhold.png.
 include(GNUInstallDirs)
 
-install(TARGETS powerhold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# It links only system libraries: no $ORIGIN search path in the installed program.
-set_target_properties(powerhold PROPERTIES INSTALL_RPATH "")
+install(TARGETS powerhold powerhold-emulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# They link only system libraries: no $ORIGIN search path in the installed programs.
+set_target_properties(powerhold powerhold-emulator PROPERTIES INSTALL_RPATH "")
 install(FILES ${POWERHOLD_IMAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/powerhold)
 foreach(size 64 128 256)
     install(FILES assets/powerhold-${size}.png
@@ -30,8 +30,9 @@ set(CPACK_PACKAGE_CONTACT "Powerhold developers <powerhold@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game for an indoor rowing machine: hold your target power")
 set(CPACK_PACKAGE_DESCRIPTION "Powerhold shows the power that the rowing machine's monitor \
 reports on a large gauge. The challenge runs while the rower holds the chosen target power; a \
-summary then shows the time and metres rowed and an estimate of the calories burned. A \
-simulated rower stands in when no monitor is attached.")
+summary then shows the time and metres rowed and an estimate of the calories burned. It talks \
+to a rowing monitor over a CSAFE serial line; a simulated rower stands in when no monitor is \
+attached, and powerhold-emulator plays a monitor on a pseudo-terminal.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

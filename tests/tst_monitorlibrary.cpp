@@ -63,7 +63,7 @@ void TestMonitorLibrary::cleanup()
 void TestMonitorLibrary::errorNamesAndTexts()
 {
     QSet<QByteArray> names;
-    for (uint16_t code = 0; code <= kMonitorLinkFailed; ++code) {
+    for (uint16_t code = 0; code <= kMonitorLastError; ++code) {
         char name[256];
         char text[256];
         QCOMPARE(tkcmdsetDDI_get_error_name(code, name, sizeof name), 0);
@@ -72,7 +72,7 @@ void TestMonitorLibrary::errorNamesAndTexts()
             qPrintable(QString::number(code)));
         names.insert(name);
     }
-    QCOMPARE(names.size(), kMonitorLinkFailed + 1);
+    QCOMPARE(names.size(), kMonitorLastError + 1);
 
     char name[256];
     tkcmdsetDDI_get_error_name(1, name, sizeof name);
@@ -178,10 +178,29 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("none") << QByteArray("none") << QByteArray() << 0 << 1 << 99 << 1
                           << QByteArray();
     QTest::newRow("unknown form")
+        << QByteArray("usb") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=usb is not accepted; use sim (the built-in session), "
+                      "sim:FILE (a session file of \"seconds,watts\" lines), none (no monitor), "
+                      "serial:DEVICE (a monitor on a serial port) or replay:FILE (a session "
+                      "recorded in a debug log)\n");
+    QTest::newRow("serial without a device")
         << QByteArray("serial") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray(
-               "POWERHOLD_MONITOR=serial is not accepted; use sim (the built-in session), "
-               "sim:FILE (a session file of \"seconds,watts\" lines) or none (no monitor)\n");
+        << QByteArray("POWERHOLD_MONITOR=serial: no serial device named after \"serial:\"\n");
+    // The device is not opened before discovery, which fails for the missing one.
+    QTest::newRow("serial with a missing device")
+        << QByteArray("serial:/dev/nonexistent-tty") << QByteArray() << 0 << 12 << 99 << 12
+        << QByteArray();
+    QTest::newRow("replay without a log")
+        << QByteArray("replay:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:: no debug log named after \"replay:\"\n");
+    QTest::newRow("replay of a missing log")
+        << QByteArray("replay:/nonexistent/debug.html") << QByteArray() << 18 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:/nonexistent/debug.html: debug log "
+                      "/nonexistent/debug.html, cannot read the file\n");
+    QTest::newRow("replay of a session file")
+        << QByteArray("replay:@") << QByteArray("0,100\n") << 18 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=replay:@: debug log @, line 1: not a Powerhold debug "
+                      "log: it does not start with <HTML>\n");
     QTest::newRow("sim without a file name")
         << QByteArray("sim:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=sim:: no session file named after \"sim:\"\n");

@@ -3,9 +3,10 @@
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
-PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
+# clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only.
+PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
 fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
-dpkg-dev desktop-file-utils"
+dpkg-dev desktop-file-utils clang libclang-rt-14-dev"
 
 missing=""
 for package in $PACKAGES; do

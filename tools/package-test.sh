@@ -30,14 +30,14 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/nul
 [ "$(dpkg-query -W -f='${Version}' powerhold)" = "$version" ] || fail "powerhold $version is not installed"
 
 # What the menu, the icon theme and a start from the images' folder rely on.
-for file in /usr/bin/powerhold /usr/share/applications/powerhold.desktop \
+for file in /usr/bin/powerhold /usr/bin/powerhold-emulator /usr/share/applications/powerhold.desktop \
     /usr/share/icons/hicolor/64x64/apps/powerhold.png /usr/share/powerhold/phicon.gif \
     /usr/share/powerhold/T5LogoPowerhold.PNG; do
     dpkg -L powerhold | grep -qx "$file" || fail "the package does not install $file"
     [ -s "$file" ] || fail "$file is missing or empty"
 done
 depends=$(dpkg-query -W -f='${Depends}' powerhold)
-for package in libqt6widgets6 libqt6gui6 fonts-liberation fonts-league-spartan; do
+for package in libqt6widgets6 libqt6gui6 libqt6serialport6 fonts-liberation fonts-league-spartan; do
     echo "$depends" | grep -q "\b$package\b" || fail "Depends lacks $package: $depends"
 done
 
@@ -51,6 +51,7 @@ for category in Game Sports; do
 done
 
 [ "$(powerhold --version)" = "Powerhold $version" ] || fail "powerhold --version: $(powerhold --version)"
+powerhold-emulator --help | grep -q "serial:PATH" || fail "powerhold-emulator --help says nothing useful"
 
 # The program waits in its configuration dialog until it is killed: a timeout (124) is a
 # start that worked; a missing library or platform plugin ends it early.

@@ -9,6 +9,7 @@
 # status 0 every time, whatever the poll thread and the log are doing at that moment.
 set -eu
 
+here=$(dirname "$(readlink -f "$0")")
 binary=$(readlink -f "$1")
 out=$(mkdir -p "$2" && readlink -f "$2")
 rounds=${3:-1}
@@ -25,40 +26,12 @@ cat > "$work/session.txt" <<'SESSION'
 7,60
 SESSION
 
+. "$here/xwindows.sh"
+
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
     exit 1
-}
-
-# Waits up to 30 s for a visible window with this exact title and prints its id.
-window_named() {
-    for _ in $(seq 1 60); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.5
-    done
-    return 1
-}
-
-# Waits up to 60 s for a visible "T5 Powerhold" window of the given size.
-window_sized() {
-    for _ in $(seq 1 120); do
-        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null); do
-            size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-            [ "$size" = "$1" ] && { echo "$id"; return 0; }
-        done
-        sleep 0.5
-    done
-    return 1
-}
-
-click() { # window x y
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-}
-
-shoot() {
-    import -window root "$out/$1.png" || true
 }
 
 play() {

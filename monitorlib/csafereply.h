@@ -1,0 +1,28 @@
+#ifndef CSAFEREPLY_H
+#define CSAFEREPLY_H
+
+#include "csafeframe.h"
+
+#include <cstdint>
+#include <vector>
+
+// Picking the reply to one request out of the bytes that arrive after it. Noise and frames cut
+// short are passed over in case the reply follows them; a status-only frame is the equipment's
+// own unless such a frame is the answer (to GetStatus); a damaged frame ends the wait.
+struct CsafeReplyScan
+{
+    enum class State { Waiting, Reply, BadChecksum, Garbled, NoStatus, TooLong };
+    State state = State::Waiting;
+    std::vector<uint8_t> contents; // Reply: the frame's contents, status byte first
+    CsafeFrameError frameError = CsafeFrameError::None; // Garbled: what is wrong with the frame
+    // What was passed over while waiting.
+    bool noise = false;
+    bool cutShort = false;
+    bool statusFrames = false;
+};
+
+// Takes every whole piece off the front of received into scan, until the wait ends or only an
+// incomplete piece is left.
+void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, CsafeReplyScan &scan);
+
+#endif // CSAFEREPLY_H

@@ -1,0 +1,235 @@
+#include "serialmonitor.h"
+
+#include "csafecommands.h"
+#include "monitorerrors.h"
+#include "serialline.h"
+
+#include <QThread>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+// Error texts end up in one cell of the debug log.
+std::string oneLine(std::string text)
+{
+    for (char &c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return text;
+}
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+} // namespace
+
+SerialMonitor::SerialMonitor(std::string device)
+    : m_device(std::move(device))
+{
+}
+
+SerialMonitor::~SerialMonitor()
+{
+    const std::lock_guard lock(m_mutex);
+    dropCommandLine();
+}
+
+uint16_t SerialMonitor::failed(uint16_t code, const std::string &detail)
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_lastError = code;
+    m_lastErrorText = capitalised(oneLine(detail));
+    return code;
+}
+
+std::optional<std::string> SerialMonitor::errorText(uint16_t code)
+{
+    const std::lock_guard lock(m_errorMutex);
+    // The program reports a failed discovery with the code for "not found" alone; the cause
+    // goes with it.
+    if (code == kMonitorNotFound && !m_discoveryFailure.empty())
+        return "No monitor found: " + m_discoveryFailure;
+    if (code != kMonitorOk && code == m_lastError)
+        return m_lastErrorText;
+    return std::nullopt;
+}
+
+uint16_t SerialMonitor::initProtocol(uint16_t timeoutMs)
+{
+    const std::lock_guard lock(m_mutex);
+    m_timeout = std::chrono::milliseconds(timeoutMs);
+    return kMonitorOk;
+}
+
+uint16_t SerialMonitor::exchangeOnce(
+    const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail)
+{
+    if (m_commandLine && m_commandThread == QThread::currentThread())
+        return exchangeOnCommandPort(request, reply, detail);
+    SerialLine line(m_device);
+    const uint16_t result = line.open(detail);
+    if (result != kMonitorOk)
+        return result;
+    return line.exchange(
+        request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
+}
+
+uint16_t SerialMonitor::exchangeOnCommandPort(
+    const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail)
+{
+    QThread *const thread = QThread::currentThread();
+    if (m_commandLine && m_commandThread != thread) {
+        detail = "the port " + m_device + " is still open in another thread";
+        return kMonitorLinkFailed;
+    }
+    if (!m_commandLine) {
+        auto line = std::make_unique<SerialLine>(m_device);
+        const uint16_t result = line->open(detail);
+        if (result != kMonitorOk)
+            return result;
+        m_commandLine = std::move(line);
+        m_commandThread = thread;
+        // Emitted in the ending thread itself, before it lets go of its event dispatcher.
+        m_commandThreadEnd = QObject::connect(
+            thread, &QThread::finished, thread, [this, thread] { closeCommandLine(thread); },
+            Qt::DirectConnection);
+    }
+    const uint16_t result = m_commandLine->exchange(
+        request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
+    // A port that failed for good is opened afresh by the next command.
+    if (!m_commandLine->isOpen())
+        dropCommandLine();
+    return result;
+}
+
+void SerialMonitor::closeCommandLine(QThread *thread)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_commandThread == thread)
+        dropCommandLine();
+}
+
+void SerialMonitor::dropCommandLine()
+{
+    QObject::disconnect(m_commandThreadEnd);
+    m_commandLine.reset();
+    m_commandThread = nullptr;
+}
+
+uint16_t SerialMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
+{
+    // A serial port holds one monitor, at unit address 0.
+    if (startAddress != 0) {
+        count = 0;
+        return kMonitorOk;
+    }
+    std::vector<uint8_t> reply;
+    std::string detail;
+    uint16_t result = kMonitorOk;
+    {
+        const std::lock_guard lock(m_mutex);
+        result = exchangeOnce({ kCsafeGetStatus }, reply, detail);
+        if (result == kMonitorOk)
+            m_status = reply.front();
+    }
+    const std::lock_guard lock(m_errorMutex);
+    if (result != kMonitorOk) {
+        m_discoveryFailure = oneLine(detail);
+        m_lastError = result;
+        m_lastErrorText = capitalised(m_discoveryFailure);
+        return result;
+    }
+    m_discoveryFailure.clear();
+    count = 1;
+    return kMonitorOk;
+}
+
+uint16_t SerialMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
+{
+    std::vector<uint8_t> reply;
+    std::string detail;
+    {
+        const std::lock_guard lock(m_mutex);
+        const uint16_t result = exchangeOnce({ id }, reply, detail);
+        if (result != kMonitorOk)
+            return failed(result, detail);
+        m_status = reply.front();
+    }
+    const std::optional<std::vector<CsafeBlock>> blocks
+        = splitCsafeReplyBlocks(std::vector<uint8_t>(reply.begin() + 1, reply.end()));
+    if (blocks) {
+        for (const CsafeBlock &block : *blocks) {
+            if (block.id == id) {
+                data = block.data;
+                return kMonitorOk;
+            }
+        }
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", id);
+    return failed(
+        kMonitorBadReply, "the reply from " + m_device + " holds no answer to command " + hex);
+}
+
+uint16_t SerialMonitor::identity(
+    IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
+{
+    if (unitAddress != 0)
+        return kMonitorNoUnit;
+    std::vector<uint8_t> data;
+    if (field == IdentityField::SerialNumber) {
+        const uint16_t result = requestBlock(kCsafeGetSerial, data);
+        if (result == kMonitorOk)
+            text = csafeSerialText(data);
+        return result;
+    }
+    const uint16_t result = requestBlock(kCsafeGetVersion, data);
+    if (result != kMonitorOk)
+        return result;
+    const std::optional<CsafeVersion> version = parseCsafeVersion(data);
+    if (!version)
+        return failed(kMonitorBadReply,
+            "the version from " + m_device + " has " + std::to_string(data.size())
+                + " bytes instead of 5 or 7");
+    text = field == IdentityField::FirmwareVersion ? csafeFirmwareText(*version)
+                                                   : csafeHardwareText(*version);
+    return kMonitorOk;
+}
+
+uint16_t SerialMonitor::command(
+    uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
+{
+    if (unitAddress != 0)
+        return kMonitorNoUnit;
+    std::vector<uint8_t> request;
+    for (const uint32_t element : elements) {
+        if (element > 0xFF)
+            return kMonitorBadArgument;
+        request.push_back(static_cast<uint8_t>(element));
+    }
+    std::vector<uint8_t> contents;
+    std::string detail;
+    const std::lock_guard lock(m_mutex);
+    const uint16_t result = exchangeOnCommandPort(request, contents, detail);
+    if (result != kMonitorOk)
+        return failed(result, detail);
+    m_status = contents.front();
+    reply.assign(contents.begin() + 1, contents.end());
+    // The library may still refuse the reply (too long); that failure has no detail here.
+    const std::lock_guard errorLock(m_errorMutex);
+    m_lastError = kMonitorOk;
+    return kMonitorOk;
+}
+
+uint8_t SerialMonitor::status()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_status;
+}

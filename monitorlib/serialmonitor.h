@@ -1,0 +1,63 @@
+#ifndef SERIALMONITOR_H
+#define SERIALMONITOR_H
+
+#include "monitorbackend.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class SerialLine;
+
+// A monitor that speaks CSAFE on a serial port. Discovery and the identity reads open the port,
+// make their exchange and close it again, in the calling thread. The first command of a thread
+// opens a port that stays open for that thread's later commands and is closed in the thread
+// itself when it finishes, so every port is used only by the thread it belongs to. Destroy the
+// monitor only once the threads that sent commands have ended.
+class SerialMonitor : public MonitorBackend
+{
+public:
+    explicit SerialMonitor(std::string device);
+    ~SerialMonitor() override;
+
+    uint16_t initProtocol(uint16_t timeoutMs) override;
+    uint16_t discover(MonitorModel model, uint16_t startAddress, uint16_t &count) override;
+    uint16_t identity(
+        IdentityField field, uint16_t unitAddress, std::optional<std::string> &text) override;
+    uint16_t command(uint16_t unitAddress, const std::vector<uint32_t> &elements,
+        std::vector<uint32_t> &reply) override;
+    uint8_t status() override;
+    std::optional<std::string> errorText(uint16_t code) override;
+
+private:
+    // One exchange on a port of its own, or on the command port when this thread holds it.
+    uint16_t exchangeOnce(
+        const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail);
+    uint16_t exchangeOnCommandPort(
+        const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail);
+    // Replies to a request for one block, reduced to that block's data.
+    uint16_t requestBlock(uint8_t id, std::vector<uint8_t> &data);
+    void closeCommandLine(QThread *thread);
+    // With m_mutex held.
+    void dropCommandLine();
+    uint16_t failed(uint16_t code, const std::string &detail);
+
+    const std::string m_device;
+
+    std::mutex m_mutex; // one exchange at a time
+    std::chrono::milliseconds m_timeout { 100 };
+    uint8_t m_status = 0;
+    std::unique_ptr<SerialLine> m_commandLine;
+    QThread *m_commandThread = nullptr;
+    QMetaObject::Connection m_commandThreadEnd;
+
+    std::mutex m_errorMutex; // the texts below are read by whichever thread logs an error
+    uint16_t m_lastError = 0;
+    std::string m_lastErrorText;
+    std::string m_discoveryFailure;
+};
+
+#endif // SERIALMONITOR_H

@@ -1,0 +1,41 @@
+# Shell helpers for driving Powerhold's windows on an X display with xdotool; sourced by the
+# end-to-end scripts, which set $out (the folder for screenshots) first.
+
+# Waits up to 30 s for a visible window with this exact title and prints its id.
+window_named() {
+    for _ in $(seq 1 60); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
+# Waits up to 60 s for a visible "T5 Powerhold" window of the given size and prints its id.
+window_sized() {
+    for _ in $(seq 1 120); do
+        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null); do
+            size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+            [ "$size" = "$1" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.5
+    done
+    return 1
+}
+
+# Waits up to 30 s until the window with this id is no longer visible.
+window_gone() {
+    for _ in $(seq 1 60); do
+        xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+click() { # window x y
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+shoot() {
+    import -window root "$out/$1.png" || true
+}

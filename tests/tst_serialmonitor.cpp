@@ -1,0 +1,348 @@
+#include "erg/monitorapi.h"
+#include "erg/t5erg.h"
+#include "log/t5logger.h"
+#include "logrows.h"
+#include "monitorlib/monitorerrors.h"
+#include "monitorlib/monitorlibrary.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kProcessWaitMs = 10000;
+constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
+constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
+
+// powerhold-emulator on a pseudo-terminal of its own, for as long as the object lives.
+class Emulator
+{
+public:
+    explicit Emulator(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(POWERHOLD_EMULATOR), arguments);
+        if (m_process.waitForReadyRead(kProcessWaitMs) && m_process.canReadLine())
+            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Emulator()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(kProcessWaitMs);
+    }
+    QString path() const { return m_path; }
+    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+QByteArray errorName(uint16_t code)
+{
+    char name[256] = {};
+    tkcmdsetDDI_get_error_name(code, name, sizeof name);
+    return name;
+}
+
+QByteArray errorText(uint16_t code)
+{
+    char text[256] = {};
+    tkcmdsetDDI_get_error_text(code, text, sizeof text);
+    return text;
+}
+
+uint16_t poll(std::vector<uint32_t> &reply)
+{
+    uint32_t buffer[64] = {};
+    uint16_t length = 0;
+    const uint16_t result = tkcmdsetCSAFE_command(0, 5, kPoll, &length, buffer);
+    reply.assign(
+        buffer, buffer + (result == kMonitorOk || result == kMonitorReplyTooLong ? length : 0));
+    return result;
+}
+
+// Sends polls from a thread of its own, as the program's poll thread does.
+class PollingThread : public QThread
+{
+public:
+    explicit PollingThread(int polls)
+        : m_polls(polls)
+    {
+    }
+    QList<uint16_t> results() const { return m_results; }
+
+protected:
+    void run() override
+    {
+        m_results.clear();
+        for (int i = 0; i < m_polls; ++i) {
+            std::vector<uint32_t> reply;
+            m_results.append(poll(reply));
+        }
+    }
+
+private:
+    const int m_polls;
+    QList<uint16_t> m_results; // read only after wait()
+};
+
+} // namespace
+
+// The library's serial backend against the monitor emulator on a pseudo-terminal.
+class TestSerialMonitor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void discoveryAndIdentity();
+    void pollReplies_data();
+    void pollReplies();
+    void faults_data();
+    void faults();
+    void discoveryFailuresExplainThemselves_data();
+    void discoveryFailuresExplainThemselves();
+    void portsStayWithTheirThreads();
+
+private:
+    void useSetting(const QByteArray &setting);
+};
+
+void TestSerialMonitor::init()
+{
+    installMonitorBackend(nullptr);
+}
+
+void TestSerialMonitor::cleanup()
+{
+    installMonitorBackend(nullptr);
+    qunsetenv("POWERHOLD_MONITOR");
+}
+
+void TestSerialMonitor::useSetting(const QByteArray &setting)
+{
+    qputenv("POWERHOLD_MONITOR", setting);
+    QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
+    QCOMPARE(tkcmdsetCSAFE_init_protocol(100), kMonitorOk);
+}
+
+void TestSerialMonitor::discoveryAndIdentity()
+{
+    const Emulator emulator({});
+    QVERIFY(!emulator.path().isEmpty());
+    useSetting(emulator.setting());
+
+    uint16_t count = 0;
+    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    QCOMPARE(count, 1);
+    // The status byte of the GetStatus reply: ready, no rowing yet.
+    QCOMPARE(tkcmdsetCSAFE_get_status() & 0x0F, 1);
+
+    char firmware[256] = {};
+    char hardware[256] = {};
+    char serialNumber[256] = {};
+    QCOMPARE(tkcmdsetDDI_fw_version(0, firmware), kMonitorOk);
+    QCOMPARE(tkcmdsetDDI_hw_version(0, hardware), kMonitorOk);
+    QCOMPARE(tkcmdsetDDI_serial_number(0, serialNumber), kMonitorOk);
+    QCOMPARE(QByteArray(firmware), QByteArray("1.4"));
+    QCOMPARE(QByteArray(hardware), QByteArray("Manufacturer 80, CID 1, Model 20"));
+    QCOMPARE(QByteArray(serialNumber), QByteArray("200000042"));
+    QCOMPARE(tkcmdsetDDI_fw_version(1, firmware), kMonitorNoUnit);
+}
+
+void TestSerialMonitor::pollReplies_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("standard frames") << QStringList();
+    QTest::newRow("unsolicited status frames skipped") << QStringList { "--unsolicited" };
+    QTest::newRow("extended frames") << QStringList { "--extended" };
+}
+
+void TestSerialMonitor::pollReplies()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QFile session(dir.filePath(QStringLiteral("session.txt")));
+    QVERIFY(session.open(QIODevice::WriteOnly));
+    session.write("0,150\n");
+    session.close();
+    const Emulator emulator(arguments + QStringList { "--session", session.fileName() });
+    useSetting(emulator.setting());
+
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> second;
+    QCOMPARE(poll(first), kMonitorOk);
+    const uint16_t firstStatus = tkcmdsetCSAFE_get_status();
+    QThread::msleep(300);
+    QCOMPARE(poll(second), kMonitorOk);
+    const uint16_t secondStatus = tkcmdsetCSAFE_get_status();
+
+    QCOMPARE(second.size(), 19u);
+    const std::vector<uint32_t> fixed = { 0x1A, 0x07, 0xA3, 0x05 };
+    QCOMPARE(std::vector<uint32_t>(second.begin(), second.begin() + 4), fixed);
+    QCOMPARE(second[9], 0xA6u);
+    QCOMPARE(second[14], 0xB4u);
+    // 150 W steady: power 150, pace (2.8 / 150)^(1/3) s per metre, and the distance moves on.
+    QCOMPARE(second[16] | second[17] << 8, 150u);
+    QCOMPARE(second[11] | second[12] << 8, 265u);
+    const uint32_t before = first[4] | first[5] << 8 | first[6] << 16 | first[7] << 24;
+    const uint32_t after = second[4] | second[5] << 8 | second[6] << 16 | second[7] << 24;
+    QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    // In use; the frame toggle flips from one reply to the next.
+    QCOMPARE(secondStatus & 0x0F, 5);
+    QCOMPARE((firstStatus ^ secondStatus) & 0x80, 0x80);
+}
+
+void TestSerialMonitor::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text"); // how the text starts; @ stands for the device
+
+    QTest::newRow("silent") << "silent" << int(kMonitorTimeout) << QByteArray("TIMEOUT_ERR")
+                            << "No reply from @ within ";
+    QTest::newRow("bad checksum")
+        << "bad-checksum" << int(kMonitorBadChecksum) << QByteArray("CHECKSUM_ERR")
+        << "The reply from @ has a checksum that does not match its contents";
+    QTest::newRow("no stop flag") << "no-stop-flag" << int(kMonitorNoStopFlag)
+                                  << QByteArray("FRAME_END_ERR")
+                                  << "The reply from @ ended without its stop flag";
+    QTest::newRow("garbled") << "garbled" << int(kMonitorGarbled) << QByteArray("GARBLED_ERR")
+                             << "@ sent bytes that form no frame and no reply within ";
+    QTest::newRow("too long") << "too-long" << int(kMonitorReplyTooLong)
+                              << QByteArray("REPLY_LENGTH_ERR")
+                              << "The reply was longer than the 64-element buffer";
+}
+
+void TestSerialMonitor::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+
+    // Two good polls, then one bad answer, then good ones again.
+    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" });
+    useSetting(emulator.setting());
+    std::vector<uint32_t> reply;
+    QCOMPARE(poll(reply), kMonitorOk);
+    QCOMPARE(poll(reply), kMonitorOk);
+    QCOMPARE(poll(reply), code);
+    QCOMPARE(errorName(code), name);
+    const QString description = QString::fromLocal8Bit(errorText(code));
+    QVERIFY2(description.startsWith(text.replace('@', emulator.path())), qPrintable(description));
+    if (code == kMonitorReplyTooLong)
+        QCOMPARE(reply.size(), 64u);
+    // Whatever the bad answer left on the line is gone before the next command.
+    QCOMPARE(poll(reply), kMonitorOk);
+    QCOMPARE(reply.size(), 19u);
+    QCOMPARE(poll(reply), kMonitorOk);
+}
+
+void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
+{
+    // "emulator": a silent emulator; "refused": a file the system refuses to open for writing;
+    // @: a temporary folder.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("errorRow"); // # stands for the device
+
+    QTest::newRow("missing device")
+        << "@/ttyUSB9"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: No such file or "
+           "directory";
+    QTest::newRow("no permission") << "refused"
+                                   << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot "
+                                      "open #: Permission denied";
+    QTest::newRow("not a serial device")
+        << "@/plain"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: ";
+    QTest::newRow("silence") << "emulator"
+                             << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # "
+                                "within ";
+}
+
+void TestSerialMonitor::discoveryFailuresExplainThemselves()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, errorRow);
+
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    if (device == QLatin1String("refused")) {
+        // Root may open any file, but not a read-only attribute of the kernel for writing.
+        QFile locked(dir.filePath(QStringLiteral("locked")));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
+        device = geteuid() == 0 ? QStringLiteral("/sys/kernel/uevent_seqnum") : locked.fileName();
+        const int probe = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (probe >= 0 || errno != EACCES) {
+            if (probe >= 0)
+                ::close(probe);
+            QSKIP("no file here that the system refuses to open");
+        }
+    }
+
+    const Emulator emulator({ "--fault", "silent" });
+    if (device == QLatin1String("emulator"))
+        device = emulator.path();
+    device.replace('@', dir.path());
+    errorRow.replace('#', device);
+    qputenv("POWERHOLD_MONITOR", "serial:" + device.toLocal8Bit());
+
+    T5Logger logger;
+    logger.open(dir.filePath(QStringLiteral("debug.html")));
+    T5Erg erg;
+    erg.init(true, &logger);
+    erg.discoverMonitors();
+    QVERIFY(!erg.monitorFound());
+
+    QList<LogRow> rows;
+    QString error;
+    QVERIFY2(
+        readLogRows(dir.filePath(QStringLiteral("debug.html")), rows, error), qPrintable(error));
+    const QStringList texts = rowTexts(rows);
+    QCOMPARE(texts.size(), 5);
+    QVERIFY2(texts[3].startsWith(errorRow), qPrintable(texts[3]));
+    QCOMPARE(texts[4], QStringLiteral("T5Erg::0 KV20s and 0 KV30s discovered | &nbsp;"));
+}
+
+void TestSerialMonitor::portsStayWithTheirThreads()
+{
+    const Emulator emulator({});
+    useSetting(emulator.setting());
+    uint16_t count = 0;
+    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+
+    // The thread's port is closed when the thread ends, so the device is free again for this
+    // thread in between, and the thread can run again.
+    PollingThread thread(3);
+    for (int round = 0; round < 2; ++round) {
+        thread.start();
+        QVERIFY(thread.wait(kProcessWaitMs));
+        QCOMPARE(thread.results(), QList<uint16_t>({ 0, 0, 0 }));
+        QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    }
+    // A command here opens a port that stays with this thread; the other thread may not use the
+    // device meanwhile.
+    std::vector<uint32_t> reply;
+    QCOMPARE(poll(reply), kMonitorOk);
+    thread.start();
+    QVERIFY(thread.wait(kProcessWaitMs));
+    QCOMPARE(thread.results(),
+        QList<uint16_t>({ kMonitorLinkFailed, kMonitorLinkFailed, kMonitorLinkFailed }));
+}
+
+QTEST_GUILESS_MAIN(TestSerialMonitor)
+#include "tst_serialmonitor.moc"
