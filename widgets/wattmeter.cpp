@@ -97,6 +97,14 @@ WattMeter::WattMeter(QWidget *parent)
 void WattMeter::setWatts(int watts)
 {
     m_watts = watts;
+    // A reading changes the scale alone. The labels beside it move with the height and change
+    // with the target, so with the first reading after either has changed they are repainted too.
+    if (height() == m_labelsHeight && m_target == m_labelsTarget) {
+        update(QRect(kScaleLeft - kFramePenWidth / 2, 0, width(), height()));
+        return;
+    }
+    m_labelsHeight = height();
+    m_labelsTarget = m_target;
     update();
 }
 
@@ -123,6 +131,8 @@ void WattMeter::paintEvent(QPaintEvent *)
     const bool wholePixels = paintsWholePixels(painter);
     paintZones(painter, scale, barTop, wholePixels);
     paintLevels(painter, scale, barTop, wholePixels);
+    // Outside the region being repainted, the painter's clip leaves out the texts' pixels at
+    // little cost.
     paintLabels(painter, scale);
     paintFrame(painter);
 }

@@ -54,6 +54,9 @@ private:
     QString m_upperText;
     QFont m_labelFont;
     std::array<WattMeterLabel, LabelCount> m_labels;
+    // The height and target for which setWatts last had the labels repainted.
+    int m_labelsHeight = -1;
+    int m_labelsTarget = 0;
 };
 
 #endif // WATTMETER_H
