@@ -2,12 +2,17 @@
 
 #include <QFile>
 
+std::string steadySessionText()
+{
+    return "# seconds,watts\n0,0\n2,100\n86400,100\n";
+}
+
 QString writeSteadySession(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
-    // The warm-up gives readings that change, which the challenge waits for before it begins.
-    file.write("# seconds,watts\n0,0\n2,100\n86400,100\n");
+    const std::string text = steadySessionText();
+    file.write(text.data(), qint64(text.size()));
     return QStringLiteral("sim:") + path;
 }
