@@ -254,6 +254,10 @@ void PowerholdDialog::finishChallenge()
 void PowerholdDialog::showWatts(quint32 watts)
 {
     wattmeter->setWatts(int(watts));
-    currentWattsLabel->setStyleSheet(wattsStyleSheet(watts, targetWatts));
+    // Setting a style sheet polishes the label anew, and lays out the window, even when the
+    // sheet is the one it has: only a change of colour is worth that.
+    const QString styleSheet = wattsStyleSheet(watts, targetWatts);
+    if (currentWattsLabel->styleSheet() != styleSheet)
+        currentWattsLabel->setStyleSheet(styleSheet);
     currentWattsLabel->setText(QString::asprintf("%d", int(watts)));
 }

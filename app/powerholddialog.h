@@ -46,6 +46,7 @@ private slots:
 
 private:
     friend class TestChallenge;
+    friend class TickBenchmark;
 
     void openDebugLog();
     void readConfiguration();

@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QStringConverter>
-#include <QTextStream>
+
+#include <array>
+#include <charconv>
 
 namespace {
 
@@ -39,9 +40,41 @@ QString creationDate(const QDate &date)
         + QString::asprintf(" %d, %d", date.day(), date.year());
 }
 
-QString cell(const QString &text)
+// A line of the file: the text in the system's encoding (as QString::toLocal8Bit gives it) and
+// the line feed.
+QByteArray line(const QString &text)
 {
-    return QStringLiteral("    <TD>") + text + QStringLiteral("</TD>");
+    return text.toLocal8Bit() + '\n';
+}
+
+QByteArray cell(const QString &text)
+{
+    return "    <TD>" + text.toLocal8Bit() + "</TD>\n";
+}
+
+// The time cell, "    <TD>H:M:S.MS</TD>" with plain decimal numbers, made without the cost of
+// a printf-style formatter.
+QByteArray timeCell(const QTime &time)
+{
+    std::array<char, 64> text {};
+    char *end = text.data();
+    const auto append = [&end](const char *literal) {
+        for (; *literal; ++literal)
+            *end++ = *literal;
+    };
+    const auto number = [&end, &text](int value) {
+        end = std::to_chars(end, text.data() + text.size(), value).ptr;
+    };
+    append("    <TD>");
+    number(time.hour());
+    append(":");
+    number(time.minute());
+    append(":");
+    number(time.second());
+    append(".");
+    number(time.msec());
+    append("</TD>\n");
+    return QByteArray(text.data(), end - text.data());
 }
 
 } // namespace
@@ -53,21 +86,18 @@ T5Logger::~T5Logger() = default;
 void T5Logger::open(const QString &fileName)
 {
     const std::lock_guard lock(mutex);
-    stream.reset();
     file = std::make_unique<QFile>(fileName);
     // A cancelled file dialog gives an empty name; Qt would print a warning for it, and a log
-    // that cannot be opened is to stay silent.
+    // that cannot be opened is to stay silent. Unbuffered, each line is one write to the file.
     if (!fileName.isEmpty())
-        file->open(QIODevice::WriteOnly | QIODevice::Truncate);
-    stream = std::make_unique<QTextStream>(file.get());
-    stream->setEncoding(QStringConverter::System);
+        file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 
-    for (const char *line : kHeadBeforeDate)
-        writeLine(QString::fromLatin1(line));
-    writeLine(QStringLiteral("      <H3>Created: ") + creationDate(clock().date())
-        + QStringLiteral("</H3>"));
-    for (const char *line : kHeadAfterDate)
-        writeLine(QString::fromLatin1(line));
+    for (const char *text : kHeadBeforeDate)
+        writeLine(line(QString::fromLatin1(text)));
+    writeLine(line(QStringLiteral("      <H3>Created: ") + creationDate(clock().date())
+        + QStringLiteral("</H3>")));
+    for (const char *text : kHeadAfterDate)
+        writeLine(line(QString::fromLatin1(text)));
 }
 
 void T5Logger::logState(const char *state)
@@ -108,27 +138,31 @@ void T5Logger::setClock(Clock newClock)
 
 void T5Logger::writeRow(const QString &state, const QString &event, const QString &rawData)
 {
+    // The texts are encoded before the lock is taken, so that another thread waits only for the
+    // writes.
+    const QByteArray stateCell = cell(state);
+    const QByteArray eventCell = cell(event);
+    const QByteArray rawDataCell = cell(rawData);
+
     // One lock from the time stamp to the last line: rows of two threads never mix, and they
     // appear in the order of their time stamps.
     const std::lock_guard lock(mutex);
-    if (!stream)
+    if (!file)
         return;
     const QTime time = clock().time();
-    writeLine(QStringLiteral("  <TR>"));
-    writeLine(cell(
-        QString::asprintf("%d:%d:%d.%d", time.hour(), time.minute(), time.second(), time.msec())));
-    writeLine(cell(state));
-    writeLine(cell(event));
-    writeLine(cell(rawData));
-    writeLine(QStringLiteral("  </TR>"));
-    writeLine(QString());
+    writeLine("  <TR>\n");
+    writeLine(timeCell(time));
+    writeLine(stateCell);
+    writeLine(eventCell);
+    writeLine(rawDataCell);
+    writeLine("  </TR>\n");
+    writeLine("\n");
 }
 
-void T5Logger::writeLine(const QString &line)
+void T5Logger::writeLine(QByteArrayView bytes)
 {
     // A file that failed to open takes nothing; writing to it would only draw Qt warnings.
     if (!file->isOpen())
         return;
-    *stream << line << '\n';
-    stream->flush();
+    file->write(bytes.data(), bytes.size());
 }

@@ -1,6 +1,7 @@
 #ifndef T5LOGGER_H
 #define T5LOGGER_H
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 
@@ -9,7 +10,6 @@
 #include <mutex>
 
 class QFile;
-class QTextStream;
 
 // The debug log: an HTML table of state changes and monitor exchanges, one row per call, each
 // stamped with the time of day. Rows may come from any thread; each is written whole, and every
@@ -39,10 +39,10 @@ public:
 
 private:
     void writeRow(const QString &state, const QString &event, const QString &rawData);
-    void writeLine(const QString &line);
+    // Writes one whole line, line feed included, to the file at once.
+    void writeLine(QByteArrayView bytes);
 
     std::unique_ptr<QFile> file;
-    std::unique_ptr<QTextStream> stream;
     std::mutex mutex;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -70,3 +70,18 @@ int wattMeterBarTop(int watts, int target, int upperWatts, int height, const Wat
     }
     return 0;
 }
+
+int wattMeterBarCoverTop(WattMeterZone zone, int barTop, const WattMeterScale &scale, int height)
+{
+    switch (zone) {
+    case WattMeterZone::Red:
+        return std::min(barTop, height);
+    case WattMeterZone::Yellow:
+        return std::min(barTop, scale.targetY);
+    case WattMeterZone::Green:
+        return std::min(barTop, scale.upperY);
+    case WattMeterZone::None:
+        break;
+    }
+    return height;
+}

@@ -26,4 +26,8 @@ WattMeterZone wattMeterZone(int watts, int target, int upperWatts);
 // The row of the bar's top (and of its marker) for a reading; 0 when there is no bar.
 int wattMeterBarTop(int watts, int target, int upperWatts, int height, const WattMeterScale &scale);
 
+// The first row that the bar's fills cover, down to the bottom row; the height when there is no
+// bar. In the yellow and green zones the bar fills the zones below its own in full.
+int wattMeterBarCoverTop(WattMeterZone zone, int barTop, const WattMeterScale &scale, int height);
+
 #endif // WATTMETERSCALE_H

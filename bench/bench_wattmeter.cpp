@@ -1,0 +1,110 @@
+// The gauge's paint against the floor of painting anything at all: one fillRect of the whole
+// widget area into the same image. Also measures the plain step-by-step rendering of the gauge,
+// which is what the paint would cost without its savings.
+
+#include "app/fontsubstitutions.h"
+#include "offscreenplatform.h"
+#include "ratioreporter.h"
+#include "tests/referencewattmeter.h"
+#include "widgets/wattmeter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kTarget = 80;
+constexpr QRgb kBackground = 0xFFFFFFFF;
+// The format of a window's backing store on a 24-bit display.
+constexpr QImage::Format kScreenFormat = QImage::Format_RGB32;
+
+struct GaugeSize
+{
+    const char *name;
+    QSize size;
+    double goal; // the gauge's paint at most this many times the floor
+};
+
+constexpr GaugeSize kSizes[] = {
+    { "350x400", QSize(350, 400), 5.0 },
+    { "1600x1000", QSize(1600, 1000), 2.0 },
+};
+
+struct Reading
+{
+    const char *zone;
+    int watts;
+};
+
+// Against the 80 W target: no bar, and a bar ending in each of the three zones.
+constexpr Reading kReadings[] = {
+    { "zero", 0 },
+    { "red", 40 },
+    { "yellow", 86 },
+    { "green", 150 },
+};
+
+std::shared_ptr<QImage> screenImage(QSize size)
+{
+    auto image = std::make_shared<QImage>(size, kScreenFormat);
+    image->fill(kBackground);
+    return image;
+}
+
+template<typename Meter>
+void registerPaint(const std::string &name, QSize size, int watts)
+{
+    auto meter = std::make_shared<Meter>();
+    meter->resize(size);
+    meter->setTarget(kTarget);
+    meter->setWatts(watts);
+    auto image = screenImage(size);
+    // The first paint loads the fonts, once per program run: not what a tick pays.
+    meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
+    benchmark::RegisterBenchmark(name.c_str(), [meter, image](benchmark::State &state) {
+        for (auto _ : state)
+            meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
+    });
+}
+
+void registerFloor(const std::string &name, QSize size)
+{
+    auto image = screenImage(size);
+    benchmark::RegisterBenchmark(name.c_str(), [image](benchmark::State &state) {
+        const QRect area(QPoint(0, 0), image->size());
+        for (auto _ : state) {
+            QPainter painter(image.get());
+            painter.fillRect(area, QColor(kBackground));
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useOffscreenPlatform();
+    QApplication application(argc, argv);
+    registerFontSubstitutions();
+
+    std::vector<RatioGoal> goals;
+    for (const GaugeSize &size : kSizes) {
+        const std::string floor = std::string("paint/floor/") + size.name;
+        registerFloor(floor, size.size);
+        for (const Reading &reading : kReadings) {
+            const std::string suffix = std::string(size.name) + "/" + reading.zone;
+            const std::string gauge = "paint/gauge/" + suffix;
+            const std::string straight = "paint/straight/" + suffix;
+            registerPaint<WattMeter>(gauge, size.size, reading.watts);
+            registerPaint<ReferenceWattMeter>(straight, size.size, reading.watts);
+            goals.push_back(RatioGoal::timeAtMost("gauge paint " + suffix, gauge, floor, size.goal));
+            goals.push_back(
+                    RatioGoal::timeAtMost("straight paint " + suffix, straight, floor, size.goal));
+        }
+    }
+    return runBenchmarks(argc, argv, goals);
+}

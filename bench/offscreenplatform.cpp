@@ -1,0 +1,10 @@
+#include "offscreenplatform.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void useOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + POWERHOLD_BENCH_SCREEN);
+}

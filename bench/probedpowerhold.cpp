@@ -1,0 +1,34 @@
+// Powerhold as app/main.cpp starts it, with what bench_program needs to measure it: the first
+// painted frame reported, and the rower's answers given. The configuration dialog is answered
+// with the 80 W challenge, and when a challenge ends the summary with "Try Again", so that a
+// challenge runs for as long as the measurement lasts. The simulated rower rows steadily unless
+// POWERHOLD_MONITOR says otherwise.
+
+#include "app/fontsubstitutions.h"
+#include "app/powerholddialog.h"
+#include "challengewatcher.h"
+#include "configurationanswer.h"
+#include "firstframeprobe.h"
+#include "offscreenplatform.h"
+#include "steadysession.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char *argv[])
+{
+    useOffscreenPlatform();
+    QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
+        qputenv("POWERHOLD_MONITOR",
+                writeSteadySession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
+    }
+    QApplication application(argc, argv);
+    FirstFrameProbe probe;
+    registerFontSubstitutions();
+    answerConfiguration();
+    PowerholdDialog window(nullptr, false);
+    ChallengeWatcher watcher(window);
+    window.showMaximized();
+    return application.exec();
+}

@@ -1,0 +1,53 @@
+#!/bin/sh
+# Builds the benchmarks (bench/) in Release into ${BUILD_DIR:-build-bench} and runs them all.
+# Every figure is printed as a ratio against its baseline measured in the same run, with its
+# goal; the whole output of each benchmark is kept in the build folder's bench-results/. Takes
+# about five minutes, most of it a running challenge measured in real time.
+set -eu
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "ok installed"; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    echo "Installing: libbenchmark-dev"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        libbenchmark-dev
+fi
+
+build_dir=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPOWERHOLD_BENCH=ON -DBUILD_TESTING=OFF \
+    >/dev/null
+cmake --build "$build_dir" -j2 --target bench
+bench="$build_dir/bench"
+results="$build_dir/bench-results"
+mkdir -p "$results"
+
+# Prints the table at the end of a benchmark's output.
+table() {
+    sed -n '/^figure/,$p' "$1"
+}
+
+echo "== Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo \
+    | head -n 1), load $(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+# The reading's age is measured in real time over minutes and mostly waits: it runs beside the
+# others, and is reported last.
+"$bench/bench_readingage" >"$results/readingage.txt" 2>/dev/null &
+age=$!
+
+for name in wattmeter tick logger; do
+    echo
+    echo "== bench_$name"
+    "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
+    table "$results/$name.txt"
+done
+
+echo
+echo "== bench_program"
+"$bench/bench_program" | tee "$results/program.txt"
+
+echo
+echo "== bench_readingage"
+wait "$age"
+grep -v '^challenge-' "$results/readingage.txt"
