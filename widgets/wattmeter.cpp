@@ -121,10 +121,16 @@ QRegion WattMeter::changedRows(int before, int after) const
     const WattMeterZone zoneAfter = wattMeterZone(after, m_target, m_upperWatts);
     const int topBefore = wattMeterBarTop(before, m_target, m_upperWatts, h, scale);
     const int topAfter = wattMeterBarTop(after, m_target, m_upperWatts, h, scale);
+    // Above both bars and both markers, both readings show the same pale zones and level lines.
+    const int firstCandidate = std::max(
+            0,
+            std::min({ topBefore, topAfter, wattMeterBarCoverTop(zoneBefore, topBefore, scale, h),
+                       wattMeterBarCoverTop(zoneAfter, topAfter, scale, h) })
+                    - 1);
     QRegion changed;
     const int left = kScaleLeft - kFramePenWidth / 2;
     int first = -1;
-    for (int y = 0; y <= h; ++y) {
+    for (int y = firstCandidate; y <= h; ++y) {
         const bool differs = y < h
                 && wattMeterRow(y, zoneBefore, topBefore, scale)
                         != wattMeterRow(y, zoneAfter, topAfter, scale);
