@@ -1,6 +1,8 @@
 // The whole program against the smallest Qt Widgets program built the same way: the time from
 // starting the process to its first painted frame, its peak resident memory, and its CPU time
-// over a minute of a running challenge (the small program's minute of ticking beside it).
+// over a minute of a running challenge (the small program's minute of ticking beside it). The
+// CPU time is also set against the small program showing the four numbers that a challenge
+// changes on every tick, the floor of what the window must redraw without its gauge.
 //
 // POWERHOLD_BENCH_STARTS sets how many times each program is started (default 9), and
 // POWERHOLD_BENCH_RUN_SECONDS how long both run side by side (default 60).
@@ -32,10 +34,13 @@ struct Program
 {
     const char *name;
     const char *path;
+    std::vector<std::string> arguments;
 };
 
-const Program kPowerhold { "powerhold", POWERHOLD_BENCH_POWERHOLD };
-const Program kMinimal { "minimal Qt program", POWERHOLD_BENCH_MINIMAL };
+const Program kPowerhold { "powerhold", POWERHOLD_BENCH_POWERHOLD, {} };
+const Program kMinimal { "minimal Qt program", POWERHOLD_BENCH_MINIMAL, {} };
+const Program kNumbers { "minimal Qt program showing the four numbers", POWERHOLD_BENCH_MINIMAL,
+                         { "--numbers" } };
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -55,7 +60,7 @@ double median(std::vector<double> values)
 double firstFrame(const Program &program)
 {
     const long long spawned = monotonicNanoseconds();
-    MeasuredProcess process(program.path,
+    MeasuredProcess process(program.path, program.arguments,
                             { "POWERHOLD_BENCH_MODE=startup",
                               "POWERHOLD_BENCH_SPAWN_NS=" + std::to_string(spawned) });
     const std::string prefix = "first-frame-ns ";
@@ -68,12 +73,17 @@ double firstFrame(const Program &program)
     return -1;
 }
 
+// A goal of 0 marks a figure that has none.
 void printFigure(const char *figure, double subject, double baseline, double goal,
                  const char *unit, double scale)
 {
     const double ratio = subject / baseline;
-    std::printf("%-44s %7.2fx   <=%.1fx %11.1f %s %11.1f %s  %s\n", figure, ratio, goal,
-                subject / scale, unit, baseline / scale, unit, ratio <= goal ? "ok" : "MISSED");
+    char goalText[16] = "";
+    if (goal > 0)
+        std::snprintf(goalText, sizeof goalText, "<=%.1fx", goal);
+    std::printf("%-44s %7.2fx %8s %11.1f %s %11.1f %s  %s\n", figure, ratio, goalText,
+                subject / scale, unit, baseline / scale, unit,
+                goal <= 0 ? "" : ratio <= goal ? "ok" : "MISSED");
 }
 
 bool measureStartUp(int starts)
@@ -100,16 +110,19 @@ bool measureStartUp(int starts)
 bool measureRunning(int seconds)
 {
     const std::vector<std::string> environment = { "POWERHOLD_BENCH_MODE=run" };
-    MeasuredProcess powerhold(kPowerhold.path, environment);
-    MeasuredProcess minimal(kMinimal.path, environment);
-    if (!powerhold.started() || !minimal.started())
+    MeasuredProcess powerhold(kPowerhold.path, kPowerhold.arguments, environment);
+    MeasuredProcess minimal(kMinimal.path, kMinimal.arguments, environment);
+    MeasuredProcess numbers(kNumbers.path, kNumbers.arguments, environment);
+    if (!powerhold.started() || !minimal.started() || !numbers.started())
         return false;
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     const long long powerholdBefore = powerhold.cpuNanoseconds();
     const long long minimalBefore = minimal.cpuNanoseconds();
+    const long long numbersBefore = numbers.cpuNanoseconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double powerholdCpu = double(powerhold.cpuNanoseconds() - powerholdBefore);
     const double minimalCpu = double(minimal.cpuNanoseconds() - minimalBefore);
+    const double numbersCpu = double(numbers.cpuNanoseconds() - numbersBefore);
     const double powerholdPeak = double(powerhold.peakResidentKibibytes());
     const double minimalPeak = double(minimal.peakResidentKibibytes());
 
@@ -121,11 +134,14 @@ bool measureRunning(int seconds)
     }
     powerhold.stop();
     minimal.stop();
+    numbers.stop();
 
     printFigure("peak resident memory", powerholdPeak, minimalPeak, kMemoryGoal, "MiB", 1024);
     char figure[64];
     std::snprintf(figure, sizeof figure, "CPU time over %d s of a running challenge", seconds);
     printFigure(figure, powerholdCpu, minimalCpu, kCpuGoal, "ms", 1e6);
+    printFigure("  the same against the four numbers' floor", powerholdCpu, numbersCpu, 0, "ms",
+                1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
                 began, ended);
     return began > 0;

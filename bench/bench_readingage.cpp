@@ -13,7 +13,7 @@
 #include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
-#include "steadysession.h"
+#include "benchsession.h"
 #include "taggingmonitor.h"
 
 #include <QApplication>
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     registerFontSubstitutions();
     std::string error;
-    std::optional<RowingSession> session = RowingSession::parse(steadySessionText(), error);
+    std::optional<RowingSession> session = RowingSession::parse(benchSessionText(), error);
     auto monitor = std::make_shared<TaggingMonitor>(std::move(*session));
     installMonitorBackend(monitor);
 

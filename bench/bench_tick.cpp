@@ -1,23 +1,25 @@
-// One tick of a running challenge, the gauge's and the number's repaint included, against a
-// tick that only sets a label's text and repaints it.
+// One tick of a running challenge that shows a new reading, the gauge's and the number's repaint
+// included, against a tick that only sets a label's text and repaints it.
 
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "benchsession.h"
 #include "configurationanswer.h"
+#include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "ratioreporter.h"
-#include "steadysession.h"
+#include "taggingmonitor.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +29,8 @@ constexpr double kTickGoal = 3.0;
 constexpr int kSetUpTickMilliseconds = 100;
 constexpr int kSetUpMilliseconds = 15000;
 constexpr int kNumberPointSize = 48;
+// The monitor is polled this often here, so that every tick can show a new reading.
+constexpr std::chrono::milliseconds kQuickPolls { 1 };
 
 } // namespace
 
@@ -42,6 +46,18 @@ public:
     {
         QMetaObject::invokeMethod(&window, "updateCurrentWatts");
     }
+    // Before the poll thread starts.
+    static void pollQuickly(PowerholdDialog &window)
+    {
+        window.erg.pollThread.setPollInterval(kQuickPolls);
+    }
+    // Waits for the poll thread to store a power other than the one shown.
+    static void awaitNewReading(const PowerholdDialog &window)
+    {
+        const QString shown = window.currentWattsLabel->text();
+        while (QString::number(window.erg.pollThread.power()) == shown)
+            QThread::yieldCurrentThread();
+    }
 };
 
 namespace {
@@ -52,6 +68,7 @@ std::unique_ptr<PowerholdDialog> runningChallenge()
     answerConfiguration();
     auto window = std::make_unique<PowerholdDialog>(nullptr, false);
     window->findChild<QTimer *>()->stop();
+    TickBenchmark::pollQuickly(*window);
     window->showMaximized();
     QElapsedTimer clock;
     clock.start();
@@ -70,6 +87,9 @@ void registerChallengeTick(PowerholdDialog *window)
     auto counter = std::make_shared<PaintCounter>(window->wattmeter);
     benchmark::RegisterBenchmark("tick/gameon", [window, counter](benchmark::State &state) {
         for (auto _ : state) {
+            state.PauseTiming();
+            TickBenchmark::awaitNewReading(*window);
+            state.ResumeTiming();
             const int painted = counter->count();
             TickBenchmark::keepRowing(*window);
             TickBenchmark::tick(*window);
@@ -113,9 +133,10 @@ int main(int argc, char **argv)
     useOffscreenPlatform();
     QApplication application(argc, argv);
     registerFontSubstitutions();
-    QTemporaryDir folder;
-    const QString monitor = writeSteadySession(folder.filePath(QStringLiteral("session.txt")));
-    qputenv("POWERHOLD_MONITOR", monitor.toLocal8Bit());
+    // The simulated rower, each reply's power one watt up from the last one's.
+    std::string error;
+    installMonitorBackend(
+            std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
 
     std::unique_ptr<PowerholdDialog> window = runningChallenge();
     if (!window) {

@@ -1,17 +1,22 @@
 // The gauge's paint against the floor of painting anything at all: one fillRect of the whole
 // widget area into the same image. Also measures the plain step-by-step rendering of the gauge,
-// which is what the paint would cost without its savings.
+// which is what the paint would cost without its savings, and the floor of the gauge's own
+// pixels: the scale, its lines and its frame filled once each and the four labels blended from
+// layouts made beforehand, with no widget around them.
 
 #include "app/fontsubstitutions.h"
 #include "offscreenplatform.h"
 #include "ratioreporter.h"
 #include "tests/referencewattmeter.h"
 #include "widgets/wattmeter.h"
+#include "widgets/wattmeterlabel.h"
+#include "widgets/wattmeterscale.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -71,6 +76,40 @@ void registerPaint(const std::string &name, QSize size, int watts)
     });
 }
 
+void registerPixelFloor(const std::string &name, QSize size)
+{
+    constexpr int kScaleLeft = 155;
+    constexpr int kTextWidth = 150;
+    constexpr int kTextHeight = 30;
+    auto image = screenImage(size);
+    auto labels = std::make_shared<std::array<WattMeterLabel, 4>>();
+    const QFont font(QStringLiteral("Impact"), 20);
+    const WattMeterScale scale = wattMeterScale(size.height(), kTarget, 92, 400);
+    const int w = size.width();
+    const int h = size.height();
+    const auto paint = [=] {
+        QPainter painter(image.get());
+        painter.fillRect(QRect(kScaleLeft, 0, w - kScaleLeft, h), QColor(0xFF99FF99));
+        for (const int y : { scale.targetY, scale.upperY, h / 2 })
+            painter.fillRect(QRect(kScaleLeft, y, w - kScaleLeft, 1), QColor(0xFF808080));
+        for (const QRect side : { QRect(154, 0, 3, h), QRect(154, h - 3, w - 154, 3),
+                                  QRect(w - 3, 0, 3, h), QRect(154, 0, w - 154, 2) })
+            painter.fillRect(side, QColor(0xFF000000));
+        painter.setFont(font);
+        painter.setPen(QColor(0xFF000000));
+        const auto box = [](int top) { return QRect(0, top, kTextWidth, kTextHeight); };
+        (*labels)[0].draw(painter, box(scale.targetY - kTextHeight / 2), QStringLiteral("80 Watts"));
+        (*labels)[1].draw(painter, box(scale.upperY - kTextHeight / 2), QStringLiteral("92 Watts"));
+        (*labels)[2].draw(painter, box(h - kTextHeight), QStringLiteral("0 Watts"));
+        (*labels)[3].draw(painter, box(0), QStringLiteral("400 Watts"));
+    };
+    paint();
+    benchmark::RegisterBenchmark(name.c_str(), [paint](benchmark::State &state) {
+        for (auto _ : state)
+            paint();
+    });
+}
+
 void registerFloor(const std::string &name, QSize size)
 {
     auto image = screenImage(size);
@@ -94,7 +133,11 @@ int main(int argc, char **argv)
     std::vector<RatioGoal> goals;
     for (const GaugeSize &size : kSizes) {
         const std::string floor = std::string("paint/floor/") + size.name;
+        const std::string pixelFloor = std::string("paint/gaugepixels/") + size.name;
         registerFloor(floor, size.size);
+        registerPixelFloor(pixelFloor, size.size);
+        goals.push_back(RatioGoal::timeAtMost(std::string("gauge's pixels alone ") + size.name,
+                                              pixelFloor, floor, 0));
         for (const Reading &reading : kReadings) {
             const std::string suffix = std::string(size.name) + "/" + reading.zone;
             const std::string gauge = "paint/gauge/" + suffix;
@@ -104,6 +147,8 @@ int main(int argc, char **argv)
             goals.push_back(RatioGoal::timeAtMost("gauge paint " + suffix, gauge, floor, size.goal));
             goals.push_back(
                     RatioGoal::timeAtMost("straight paint " + suffix, straight, floor, size.goal));
+            goals.push_back(RatioGoal::timeAtMost("  gauge paint against its pixels alone", gauge,
+                                                  pixelFloor, 0));
         }
     }
     return runBenchmarks(argc, argv, goals);

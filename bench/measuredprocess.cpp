@@ -35,6 +35,7 @@ long long monotonicNanoseconds()
 }
 
 MeasuredProcess::MeasuredProcess(const std::string &program,
+                                 const std::vector<std::string> &arguments,
                                  const std::vector<std::string> &environment)
 {
     int pipeEnds[2];
@@ -48,8 +49,12 @@ MeasuredProcess::MeasuredProcess(const std::string &program,
     for (std::string &variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string path = program;
-    char *argv[] = { path.data(), nullptr };
+    std::vector<std::string> words = { program };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -58,7 +63,7 @@ MeasuredProcess::MeasuredProcess(const std::string &program,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);

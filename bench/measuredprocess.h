@@ -13,8 +13,10 @@
 class MeasuredProcess
 {
 public:
-    // Starts program with the current environment plus `environment` ("NAME=value" entries).
-    MeasuredProcess(const std::string &program, const std::vector<std::string> &environment);
+    // Starts program with arguments, in the current environment plus `environment` ("NAME=value"
+    // entries).
+    MeasuredProcess(const std::string &program, const std::vector<std::string> &arguments,
+                    const std::vector<std::string> &environment);
     ~MeasuredProcess();
     MeasuredProcess(const MeasuredProcess &) = delete;
     MeasuredProcess &operator=(const MeasuredProcess &) = delete;

@@ -10,7 +10,7 @@
 #include "configurationanswer.h"
 #include "firstframeprobe.h"
 #include "offscreenplatform.h"
-#include "steadysession.h"
+#include "benchsession.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
         qputenv("POWERHOLD_MONITOR",
-                writeSteadySession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
+                writeBenchSession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
     }
     QApplication application(argc, argv);
     FirstFrameProbe probe;

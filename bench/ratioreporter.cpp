@@ -93,6 +93,8 @@ bool RatioReporter::printRatios(const std::vector<RatioGoal> &goals) const
             subjectText = humanTime(subject->second.nanoseconds);
             baselineText = humanTime(baseline->second.nanoseconds);
             std::snprintf(goalText, sizeof goalText, "<=%.1fx", goal.goal);
+            if (goal.goal <= 0)
+                goalText[0] = '\0';
         } else {
             const double subjectRate = subject->second.counters.count(goal.counter)
                 ? subject->second.counters.at(goal.counter)
@@ -107,7 +109,8 @@ bool RatioReporter::printRatios(const std::vector<RatioGoal> &goals) const
             std::snprintf(goalText, sizeof goalText, ">=%.2fx", goal.goal);
         }
         std::printf("%-44s %7.2fx %8s %14s %14s  %s\n", goal.figure.c_str(), ratio, goalText,
-                    subjectText.c_str(), baselineText.c_str(), holds ? "ok" : "MISSED");
+                    subjectText.c_str(), baselineText.c_str(),
+                    goal.goal <= 0 ? "" : holds ? "ok" : "MISSED");
     }
     std::fflush(stdout);
     return complete;

@@ -21,7 +21,7 @@ struct RatioGoal
     std::string figure; // what the table calls it
     std::string subject; // benchmark names, as Google Benchmark reports them
     std::string baseline;
-    double goal = 1;
+    double goal = 1; // 0 for a figure that explains another and has no goal of its own
     Kind kind = Kind::TimeAtMost;
     std::string counter; // for RateAtLeast
 

@@ -1,7 +1,9 @@
 #include "app/fontsubstitutions.h"
 #include "referencewattmeter.h"
 #include "widgets/wattmeter.h"
+#include "widgets/wattmeterscale.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -127,6 +129,9 @@ private slots:
     void sameRightToLeft();
     void sameWithTheProgramsFaces();
     void screenFollowsTargetsAndResizes();
+    void screenFollowsEveryReading();
+    void rowsAsPainted_data();
+    void rowsAsPainted();
 };
 
 void TestWattMeterPaint::sameAsPlainRendering_data()
@@ -337,8 +342,81 @@ void TestWattMeterPaint::screenFollowsTargetsAndResizes()
     gauges.resize(QSize(350, 380));
     gauges.setWatts(42);
     COMPARE_SCREENS(windows);
+    gauges.resize(QSize(330, 380));
+    gauges.setWatts(43);
+    COMPARE_SCREENS(windows);
+    gauges.resize(QSize(360, 380));
+    gauges.setWatts(44);
+    COMPARE_SCREENS(windows);
     gauges.setWatts(500);
     COMPARE_SCREENS(windows);
+}
+
+// Readings that wander within a zone, cross from zone to zone, leave the scale and come back.
+void TestWattMeterPaint::screenFollowsEveryReading()
+{
+    GaugeWindows windows;
+    Gauges &gauges = windows.gauges;
+    gauges.resize(QSize(350, 460));
+    windows.meterWindow.show();
+    windows.referenceWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.meterWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.referenceWindow));
+
+    const QList<int> readings = { 100, 101, 99, 93, 92, 91, 86, 81, 80, 79, 40, 1, 0, 150, 400,
+                                  401, 600, 399, 0, 79, 80, 92, 150, 150, -5, 92, 91 };
+    for (const int watts : readings) {
+        gauges.setWatts(watts);
+        COMPARE_SCREENS(windows);
+    }
+    // Two readings before the window is painted again: the rows of both changes are repainted.
+    gauges.setWatts(120);
+    gauges.setWatts(60);
+    COMPARE_SCREENS(windows);
+}
+
+void TestWattMeterPaint::rowsAsPainted_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("target");
+    for (const QSize size : { QSize(350, 400), QSize(351, 401), QSize(350, 1054) }) {
+        for (const int target : { 80, 0, 3, 100, 348, 399 }) {
+            QTest::addRow("%dx%d target %d", size.width(), size.height(), target)
+                    << size << target;
+        }
+    }
+}
+
+// What the scale's rows show, as the gauge works it out to repaint only the rows that change,
+// is what the plain rendering paints there.
+void TestWattMeterPaint::rowsAsPainted()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, target);
+    const QHash<WattMeterRow, QRgb> colours = {
+        { WattMeterRow::PaleRed, 0xFFFF9999 },   { WattMeterRow::PaleYellow, 0xFFFFFF99 },
+        { WattMeterRow::PaleGreen, 0xFF99FF99 }, { WattMeterRow::BarRed, 0xFFFF0000 },
+        { WattMeterRow::BarYellow, 0xFFFFFF00 }, { WattMeterRow::BarGreen, 0xFF00FF00 },
+        { WattMeterRow::Level, 0xFF808080 },
+    };
+    constexpr int kFrameRows = 2; // the frame's lines cover two rows at the top, three at the foot
+    constexpr int kColumn = 250;
+    ReferenceWattMeter reference;
+    reference.resize(size);
+    reference.setTarget(target);
+    const int upper = upperWattsForTarget(target);
+    const WattMeterScale scale = wattMeterScale(size.height(), target, upper, 400);
+    for (int watts = -20; watts <= 460; watts += 3) {
+        reference.setWatts(watts);
+        const QImage image = rendered(reference, QImage::Format_RGB32);
+        const WattMeterZone zone = wattMeterZone(watts, target, upper);
+        const int barTop = wattMeterBarTop(watts, target, upper, size.height(), scale);
+        for (int y = kFrameRows; y < size.height() - kFrameRows - 1; ++y) {
+            const WattMeterRow row = wattMeterRow(y, zone, barTop, scale);
+            QVERIFY2(image.pixel(kColumn, y) == colours.value(row),
+                     qPrintable(QString::asprintf("%d W, row %d", watts, y)));
+        }
+    }
 }
 
 QTEST_MAIN(TestWattMeterPaint)

@@ -31,17 +31,17 @@ table() {
 echo "== Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo \
     | head -n 1), load $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-# The reading's age is measured in real time over minutes and mostly waits: it runs beside the
-# others, and is reported last.
-"$bench/bench_readingage" >"$results/readingage.txt" 2>/dev/null &
-age=$!
-
 for name in wattmeter tick logger; do
     echo
     echo "== bench_$name"
     "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
     table "$results/$name.txt"
 done
+
+# The reading's age is measured in real time over minutes and mostly waits: it runs beside the
+# whole program's minute, which mostly waits too, and is reported last.
+"$bench/bench_readingage" >"$results/readingage.txt" 2>/dev/null &
+age=$!
 
 echo
 echo "== bench_program"

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -96,16 +97,51 @@ WattMeter::WattMeter(QWidget *parent)
 
 void WattMeter::setWatts(int watts)
 {
+    const int shown = m_watts;
     m_watts = watts;
-    // A reading changes the scale alone. The labels beside it move with the height and change
-    // with the target, so with the first reading after either has changed they are repainted too.
-    if (height() == m_labelsHeight && m_target == m_labelsTarget) {
-        update(QRect(kScaleLeft - kFramePenWidth / 2, 0, width(), height()));
+    // A new reading changes only the rows of the scale where the bar's top and its marker were
+    // and are. Everything else changes with the size or the target, so the first reading after
+    // either has changed repaints the whole gauge.
+    if (size() == m_wholePaintSize && m_target == m_wholePaintTarget) {
+        update(changedRows(shown, watts));
         return;
     }
-    m_labelsHeight = height();
-    m_labelsTarget = m_target;
+    m_wholePaintSize = size();
+    m_wholePaintTarget = m_target;
     update();
+}
+
+// The rows of the scale that show something else for the one reading than for the other; each
+// row shows the same across the scale's width.
+QRegion WattMeter::changedRows(int before, int after) const
+{
+    const int h = height();
+    const WattMeterScale scale = wattMeterScale(h, m_target, m_upperWatts, m_maxWatts);
+    const WattMeterZone zoneBefore = wattMeterZone(before, m_target, m_upperWatts);
+    const WattMeterZone zoneAfter = wattMeterZone(after, m_target, m_upperWatts);
+    const int topBefore = wattMeterBarTop(before, m_target, m_upperWatts, h, scale);
+    const int topAfter = wattMeterBarTop(after, m_target, m_upperWatts, h, scale);
+    // Above both bars and both markers, both readings show the same pale zones and level lines.
+    const int firstCandidate = std::max(
+            0,
+            std::min({ topBefore, topAfter, wattMeterBarCoverTop(zoneBefore, topBefore, scale, h),
+                       wattMeterBarCoverTop(zoneAfter, topAfter, scale, h) })
+                    - 1);
+    QRegion changed;
+    const int left = kScaleLeft - kFramePenWidth / 2;
+    int first = -1;
+    for (int y = firstCandidate; y <= h; ++y) {
+        const bool differs = y < h
+                && wattMeterRow(y, zoneBefore, topBefore, scale)
+                        != wattMeterRow(y, zoneAfter, topAfter, scale);
+        if (differs && first < 0)
+            first = y;
+        if (!differs && first >= 0) {
+            changed += QRect(left, first, width() - left, y - first);
+            first = -1;
+        }
+    }
+    return changed;
 }
 
 void WattMeter::setTarget(int target)

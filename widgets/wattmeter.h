@@ -44,6 +44,7 @@ private:
                      bool wholePixels) const;
     void paintLabels(QPainter &painter, const WattMeterScale &scale);
     void paintFrame(QPainter &painter) const;
+    QRegion changedRows(int before, int after) const;
 
     int m_watts = 0;
     int m_target = 80;
@@ -54,9 +55,9 @@ private:
     QString m_upperText;
     QFont m_labelFont;
     std::array<WattMeterLabel, LabelCount> m_labels;
-    // The height and target for which setWatts last had the labels repainted.
-    int m_labelsHeight = -1;
-    int m_labelsTarget = 0;
+    // The size and target for which setWatts last had the whole gauge repainted.
+    QSize m_wholePaintSize;
+    int m_wholePaintTarget = 0;
 };
 
 #endif // WATTMETER_H

@@ -85,3 +85,36 @@ int wattMeterBarCoverTop(WattMeterZone zone, int barTop, const WattMeterScale &s
     }
     return height;
 }
+
+WattMeterRow wattMeterRow(int y, WattMeterZone zone, int barTop, const WattMeterScale &scale)
+{
+    if (y == scale.targetY || y == scale.upperY || y == barTop - 1 || y == barTop)
+        return WattMeterRow::Level;
+    switch (zone) {
+    case WattMeterZone::Red:
+        if (y >= barTop)
+            return WattMeterRow::BarRed;
+        break;
+    case WattMeterZone::Yellow:
+        if (y >= scale.targetY)
+            return WattMeterRow::BarRed;
+        if (y >= barTop)
+            return WattMeterRow::BarYellow;
+        break;
+    case WattMeterZone::Green:
+        if (y >= scale.targetY)
+            return WattMeterRow::BarRed;
+        if (y >= scale.upperY)
+            return WattMeterRow::BarYellow;
+        if (y >= barTop)
+            return WattMeterRow::BarGreen;
+        break;
+    case WattMeterZone::None:
+        break;
+    }
+    if (y >= scale.targetY)
+        return WattMeterRow::PaleRed;
+    if (y >= scale.upperY)
+        return WattMeterRow::PaleYellow;
+    return WattMeterRow::PaleGreen;
+}
