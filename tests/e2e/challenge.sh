@@ -39,18 +39,10 @@ play() {
     POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" -d &
     pid=$!
 
-    logfile=$(window_named "Log File") || fail "no log-file dialog"
-    xdotool windowfocus --sync "$logfile"
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 20 "$out/debug.html"
-    xdotool key Return
-
-    config=$(window_sized 412x292) || fail "no configuration dialog"
-    xdotool windowfocus --sync "$config"
-    click "$config" 193 123 # the weight entry
-    xdotool type --delay 50 "150"
+    answer_log_file "$out/debug.html"
+    type_weight 150
     shoot configuration
-    click "$config" 196 259 # "Start!"
+    start_challenge
 
     sleep 4
     shoot challenge
@@ -87,11 +79,8 @@ done
 # program ends, and must do so cleanly although the poll thread is running.
 POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" 2> "$work/stderr.txt" &
 pid=$!
-config=$(window_sized 412x292) || fail "no configuration dialog"
-xdotool windowfocus --sync "$config"
-click "$config" 193 123
-xdotool type --delay 50 "150"
-click "$config" 196 259
+type_weight 150
+start_challenge
 sleep 3
 main=$(window_sized 1014x662) || fail "no main window"
 xdotool windowfocus --sync "$main"

@@ -51,17 +51,9 @@ cd "$(dirname "$binary")" # the program reads its icon and logo from the current
 POWERHOLD_MONITOR="serial:$device" "$binary" -d &
 pid=$!
 
-logfile=$(window_named "Log File") || fail "no log-file dialog"
-xdotool windowfocus --sync "$logfile"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$out/debug.html"
-xdotool key Return
-
-config=$(window_sized 412x292) || fail "no configuration dialog"
-xdotool windowfocus --sync "$config"
-click "$config" 193 123 # the weight entry
-xdotool type --delay 50 "150"
-click "$config" 196 259 # "Start!"
+answer_log_file "$out/debug.html"
+type_weight 150
+start_challenge
 
 summary=$(window_sized 412x292) || fail "no summary after the first challenge"
 sleep 1

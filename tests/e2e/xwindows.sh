@@ -39,3 +39,24 @@ click() { # window x y
 shoot() {
     import -window root "$out/$1.png" || true
 }
+
+# Types the log file's path into the save dialog and confirms it.
+answer_log_file() { # path
+    logfile=$(window_named "Log File") || fail "no log-file dialog"
+    xdotool windowfocus --sync "$logfile"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
+# Types a weight into the configuration dialog; "Start!" is pressed by start_challenge.
+type_weight() { # weight
+    config=$(window_sized 412x292) || fail "no configuration dialog"
+    xdotool windowfocus --sync "$config"
+    click "$config" 193 123 # the weight entry
+    xdotool type --delay 50 "$1"
+}
+
+start_challenge() {
+    click "$config" 196 259 # "Start!"
+}
