@@ -29,11 +29,10 @@ struct PollRow
 
     PollRow()
     {
-        const uint32_t reply[kPollReplyLength] = { 0xF1, 0x81, 0xA3, 0x04, 0x1C, 0x2B, 0x00,
-                                                   0x00, 0x00, 0xA6, 0x02, 0xF4, 0x01, 0x00,
-                                                   0xB4, 0x03, 0x96, 0x00, 0xF2 };
-        rawData = pollReplyText(PollStatus { 5, 0 }, PollReadings { 11036, 500, 150 }, reply,
-                                kPollReplyLength);
+        const uint32_t reply[kPollReplyLength] = { 0xF1, 0x81, 0xA3, 0x04, 0x1C, 0x2B, 0x00, 0x00,
+            0x00, 0xA6, 0x02, 0xF4, 0x01, 0x00, 0xB4, 0x03, 0x96, 0x00, 0xF2 };
+        rawData = pollReplyText(
+            PollStatus { 5, 0 }, PollReadings { 11036, 500, 150 }, reply, kPollReplyLength);
     }
 };
 
@@ -41,15 +40,12 @@ struct PollRow
 std::vector<std::string> pollRowLines(const PollRow &row)
 {
     const QTime time = kStamp.time();
-    const QString cell = QString::asprintf("    <TD>%d:%d:%d.%d</TD>", time.hour(), time.minute(),
-                                           time.second(), time.msec());
-    const QStringList lines = { QStringLiteral("  <TR>"),
-                                cell,
-                                QStringLiteral("    <TD>-</TD>"),
-                                QStringLiteral("    <TD>") + row.event + QStringLiteral("</TD>"),
-                                QStringLiteral("    <TD>") + row.rawData + QStringLiteral("</TD>"),
-                                QStringLiteral("  </TR>"),
-                                QString() };
+    const QString cell = QString::asprintf(
+        "    <TD>%d:%d:%d.%d</TD>", time.hour(), time.minute(), time.second(), time.msec());
+    const QStringList lines = { QStringLiteral("  <TR>"), cell, QStringLiteral("    <TD>-</TD>"),
+        QStringLiteral("    <TD>") + row.event + QStringLiteral("</TD>"),
+        QStringLiteral("    <TD>") + row.rawData + QStringLiteral("</TD>"),
+        QStringLiteral("  </TR>"), QString() };
     std::vector<std::string> bytes;
     for (const QString &line : lines)
         bytes.push_back((line + QLatin1Char('\n')).toLocal8Bit().toStdString());
@@ -82,11 +78,15 @@ void registerLogger(const QString &path, const PollRow &row)
     // One log for both benchmarks, opened before any thread writes to it, as the program does.
     auto logger = std::make_shared<T5Logger>();
     logger->open(path);
-    benchmark::RegisterBenchmark("log/rows", [logger, row](benchmark::State &state) {
-        for (auto _ : state)
-            logger->logEvent(row.event, row.rawData);
-        state.SetItemsProcessed(state.iterations());
-    })->UseRealTime()->Threads(1)->Threads(2);
+    benchmark::RegisterBenchmark("log/rows",
+        [logger, row](benchmark::State &state) {
+            for (auto _ : state)
+                logger->logEvent(row.event, row.rawData);
+            state.SetItemsProcessed(state.iterations());
+        })
+        ->UseRealTime()
+        ->Threads(1)
+        ->Threads(2);
 }
 
 } // namespace
@@ -98,12 +98,9 @@ int main(int argc, char **argv)
     const PollRow row;
     registerPlainWriter(folder.filePath(QStringLiteral("plain.html")), row);
     registerLogger(folder.filePath(QStringLiteral("debug.html")), row);
-    return runBenchmarks(
-            argc, argv,
-            { RatioGoal::rateAtLeast("log rows, one thread", "log/rows/real_time/threads:1",
-                                     "log/plain-c/real_time", kRateGoal, kRowsCounter),
-              RatioGoal::rateAtLeast("log rows, two threads at once",
-                                     "log/rows/real_time/threads:2",
-                                     "log/rows/real_time/threads:1", kTwoThreadGoal,
-                                     kRowsCounter) });
+    return runBenchmarks(argc, argv,
+        { RatioGoal::rateAtLeast("log rows, one thread", "log/rows/real_time/threads:1",
+              "log/plain-c/real_time", kRateGoal, kRowsCounter),
+            RatioGoal::rateAtLeast("log rows, two threads at once", "log/rows/real_time/threads:2",
+                "log/rows/real_time/threads:1", kTwoThreadGoal, kRowsCounter) });
 }

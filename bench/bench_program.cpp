@@ -40,7 +40,7 @@ struct Program
 const Program kPowerhold { "powerhold", POWERHOLD_BENCH_POWERHOLD, {} };
 const Program kMinimal { "minimal Qt program", POWERHOLD_BENCH_MINIMAL, {} };
 const Program kNumbers { "minimal Qt program showing the four numbers", POWERHOLD_BENCH_MINIMAL,
-                         { "--numbers" } };
+    { "--numbers" } };
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -61,8 +61,7 @@ double firstFrame(const Program &program)
 {
     const long long spawned = monotonicNanoseconds();
     MeasuredProcess process(program.path, program.arguments,
-                            { "POWERHOLD_BENCH_MODE=startup",
-                              "POWERHOLD_BENCH_SPAWN_NS=" + std::to_string(spawned) });
+        { "POWERHOLD_BENCH_MODE=startup", "POWERHOLD_BENCH_SPAWN_NS=" + std::to_string(spawned) });
     const std::string prefix = "first-frame-ns ";
     while (std::optional<std::string> line = process.readLine(kFirstFrameTimeoutMilliseconds)) {
         if (line->rfind(prefix, 0) == 0) {
@@ -74,16 +73,18 @@ double firstFrame(const Program &program)
 }
 
 // A goal of 0 marks a figure that has none.
-void printFigure(const char *figure, double subject, double baseline, double goal,
-                 const char *unit, double scale)
+void printFigure(const char *figure, double subject, double baseline, double goal, const char *unit,
+    double scale)
 {
     const double ratio = subject / baseline;
     char goalText[16] = "";
     if (goal > 0)
         std::snprintf(goalText, sizeof goalText, "<=%.1fx", goal);
     std::printf("%-44s %7.2fx %8s %11.1f %s %11.1f %s  %s\n", figure, ratio, goalText,
-                subject / scale, unit, baseline / scale, unit,
-                goal <= 0 ? "" : ratio <= goal ? "ok" : "MISSED");
+        subject / scale, unit, baseline / scale, unit,
+        goal <= 0           ? ""
+            : ratio <= goal ? "ok"
+                            : "MISSED");
 }
 
 bool measureStartUp(int starts)
@@ -102,8 +103,8 @@ bool measureStartUp(int starts)
         powerhold.push_back(powerholdFirst ? first : second);
         minimal.push_back(powerholdFirst ? second : first);
     }
-    printFigure("start-up to the first frame", median(powerhold), median(minimal), kStartUpGoal,
-                "ms", 1e6);
+    printFigure(
+        "start-up to the first frame", median(powerhold), median(minimal), kStartUpGoal, "ms", 1e6);
     return true;
 }
 
@@ -140,10 +141,10 @@ bool measureRunning(int seconds)
     char figure[64];
     std::snprintf(figure, sizeof figure, "CPU time over %d s of a running challenge", seconds);
     printFigure(figure, powerholdCpu, minimalCpu, kCpuGoal, "ms", 1e6);
-    printFigure("  the same against the four numbers' floor", powerholdCpu, numbersCpu, 0, "ms",
-                1e6);
+    printFigure(
+        "  the same against the four numbers' floor", powerholdCpu, numbersCpu, 0, "ms", 1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
-                began, ended);
+        began, ended);
     return began > 0;
 }
 
@@ -153,8 +154,8 @@ int main()
 {
     const int starts = environmentNumber("POWERHOLD_BENCH_STARTS", kDefaultStarts);
     const int seconds = environmentNumber("POWERHOLD_BENCH_RUN_SECONDS", kDefaultRunSeconds);
-    std::printf("%s against the %s, medians of %d starts each\n\n", kPowerhold.name,
-                kMinimal.name, starts);
+    std::printf(
+        "%s against the %s, medians of %d starts each\n\n", kPowerhold.name, kMinimal.name, starts);
     std::printf("%-44s %8s %8s %14s %14s\n", "figure", "ratio", "goal", "subject", "baseline");
     const bool startUp = measureStartUp(starts);
     std::fflush(stdout);

@@ -7,13 +7,13 @@
 
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "benchsession.h"
 #include "challengewatcher.h"
 #include "configurationanswer.h"
 #include "erg/t5erg.h"
 #include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
-#include "benchsession.h"
 #include "taggingmonitor.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ double median(std::vector<double> values)
 void printFigure(const char *figure, double value, double bound)
 {
     std::printf("%-44s %9.1f ms   <= %7.1f ms  %s\n", figure, value, bound,
-                value <= bound ? "ok" : "MISSED");
+        value <= bound ? "ok" : "MISSED");
 }
 
 // Runs a challenge for `seconds` and returns the age of each reading that the gauge painted, in
@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     installMonitorBackend(monitor);
 
     const int seconds = qEnvironmentVariableIsSet("POWERHOLD_BENCH_AGE_SECONDS")
-            ? qEnvironmentVariableIntValue("POWERHOLD_BENCH_AGE_SECONDS")
-            : kDefaultSeconds;
+        ? qEnvironmentVariableIntValue("POWERHOLD_BENCH_AGE_SECONDS")
+        : kDefaultSeconds;
     double period = 0;
     const std::vector<double> ages = readingAges(*monitor, seconds, period);
     if (ages.empty()) {
@@ -116,12 +116,12 @@ int main(int argc, char *argv[])
     const std::vector<double> stops = stopTimes();
 
     std::printf("age of the reading on the gauge: %zu paints over %d s, poll period %.1f ms\n\n",
-                ages.size(), seconds, period);
+        ages.size(), seconds, period);
     std::printf("%-44s %12s   %10s\n", "figure", "measured", "bound");
     printFigure("median age", median(ages), period + kTickMilliseconds);
-    printFigure("worst age", *std::max_element(ages.begin(), ages.end()),
-                period + kTickMilliseconds);
+    printFigure(
+        "worst age", *std::max_element(ages.begin(), ages.end()), period + kTickMilliseconds);
     printFigure("worst stop request to the thread's end",
-                *std::max_element(stops.begin(), stops.end()), period);
+        *std::max_element(stops.begin(), stops.end()), period);
     return 0;
 }

@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     // The simulated rower, each reply's power one watt up from the last one's.
     std::string error;
     installMonitorBackend(
-            std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
+        std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
 
     std::unique_ptr<PowerholdDialog> window = runningChallenge();
     if (!window) {
@@ -146,6 +146,6 @@ int main(int argc, char **argv)
     registerChallengeTick(window.get());
     registerLabelTick();
     return runBenchmarks(argc, argv,
-                         { RatioGoal::timeAtMost("tick in a running challenge", "tick/gameon",
-                                                 "tick/label", kTickGoal) });
+        { RatioGoal::timeAtMost(
+            "tick in a running challenge", "tick/gameon", "tick/label", kTickGoal) });
 }

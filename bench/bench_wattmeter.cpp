@@ -60,8 +60,7 @@ std::shared_ptr<QImage> screenImage(QSize size)
     return image;
 }
 
-template<typename Meter>
-void registerPaint(const std::string &name, QSize size, int watts)
+template <typename Meter> void registerPaint(const std::string &name, QSize size, int watts)
 {
     auto meter = std::make_shared<Meter>();
     meter->resize(size);
@@ -93,12 +92,13 @@ void registerPixelFloor(const std::string &name, QSize size)
         for (const int y : { scale.targetY, scale.upperY, h / 2 })
             painter.fillRect(QRect(kScaleLeft, y, w - kScaleLeft, 1), QColor(0xFF808080));
         for (const QRect side : { QRect(154, 0, 3, h), QRect(154, h - 3, w - 154, 3),
-                                  QRect(w - 3, 0, 3, h), QRect(154, 0, w - 154, 2) })
+                 QRect(w - 3, 0, 3, h), QRect(154, 0, w - 154, 2) })
             painter.fillRect(side, QColor(0xFF000000));
         painter.setFont(font);
         painter.setPen(QColor(0xFF000000));
         const auto box = [](int top) { return QRect(0, top, kTextWidth, kTextHeight); };
-        (*labels)[0].draw(painter, box(scale.targetY - kTextHeight / 2), QStringLiteral("80 Watts"));
+        (*labels)[0].draw(
+            painter, box(scale.targetY - kTextHeight / 2), QStringLiteral("80 Watts"));
         (*labels)[1].draw(painter, box(scale.upperY - kTextHeight / 2), QStringLiteral("92 Watts"));
         (*labels)[2].draw(painter, box(h - kTextHeight), QStringLiteral("0 Watts"));
         (*labels)[3].draw(painter, box(0), QStringLiteral("400 Watts"));
@@ -136,19 +136,20 @@ int main(int argc, char **argv)
         const std::string pixelFloor = std::string("paint/gaugepixels/") + size.name;
         registerFloor(floor, size.size);
         registerPixelFloor(pixelFloor, size.size);
-        goals.push_back(RatioGoal::timeAtMost(std::string("gauge's pixels alone ") + size.name,
-                                              pixelFloor, floor, 0));
+        goals.push_back(RatioGoal::timeAtMost(
+            std::string("gauge's pixels alone ") + size.name, pixelFloor, floor, 0));
         for (const Reading &reading : kReadings) {
             const std::string suffix = std::string(size.name) + "/" + reading.zone;
             const std::string gauge = "paint/gauge/" + suffix;
             const std::string straight = "paint/straight/" + suffix;
             registerPaint<WattMeter>(gauge, size.size, reading.watts);
             registerPaint<ReferenceWattMeter>(straight, size.size, reading.watts);
-            goals.push_back(RatioGoal::timeAtMost("gauge paint " + suffix, gauge, floor, size.goal));
             goals.push_back(
-                    RatioGoal::timeAtMost("straight paint " + suffix, straight, floor, size.goal));
-            goals.push_back(RatioGoal::timeAtMost("  gauge paint against its pixels alone", gauge,
-                                                  pixelFloor, 0));
+                RatioGoal::timeAtMost("gauge paint " + suffix, gauge, floor, size.goal));
+            goals.push_back(
+                RatioGoal::timeAtMost("straight paint " + suffix, straight, floor, size.goal));
+            goals.push_back(RatioGoal::timeAtMost(
+                "  gauge paint against its pixels alone", gauge, pixelFloor, 0));
         }
     }
     return runBenchmarks(argc, argv, goals);

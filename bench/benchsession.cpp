@@ -23,7 +23,7 @@ std::string benchSessionText()
     std::string text = "# seconds,watts\n0,0\n";
     for (int second = kWarmUpSeconds; second <= kSessionSeconds; ++second) {
         const double watts = kMeanWatts + kSwellWatts * std::sin(kSwellRadiansPerSecond * second)
-                + kRippleWatts * std::sin(kRippleRadiansPerSecond * second);
+            + kRippleWatts * std::sin(kRippleRadiansPerSecond * second);
         char line[32];
         std::snprintf(line, sizeof line, "%d,%.1f\n", second, watts);
         text += line;

@@ -35,8 +35,7 @@ long long monotonicNanoseconds()
 }
 
 MeasuredProcess::MeasuredProcess(const std::string &program,
-                                 const std::vector<std::string> &arguments,
-                                 const std::vector<std::string> &environment)
+    const std::vector<std::string> &arguments, const std::vector<std::string> &environment)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)

@@ -16,7 +16,7 @@ public:
     // Starts program with arguments, in the current environment plus `environment` ("NAME=value"
     // entries).
     MeasuredProcess(const std::string &program, const std::vector<std::string> &arguments,
-                    const std::vector<std::string> &environment);
+        const std::vector<std::string> &environment);
     ~MeasuredProcess();
     MeasuredProcess(const MeasuredProcess &) = delete;
     MeasuredProcess &operator=(const MeasuredProcess &) = delete;

@@ -36,9 +36,8 @@ void showOneNumber(QDialog &window, QTimer &timer)
     auto *label = new QLabel(QStringLiteral("0000"), &window);
     label->move(kLabelMargin, kLabelMargin);
     label->resize(label->sizeHint());
-    QObject::connect(&timer, &QTimer::timeout, label, [label, ticks = 0]() mutable {
-        label->setText(QString::number(++ticks));
-    });
+    QObject::connect(&timer, &QTimer::timeout, label,
+        [label, ticks = 0]() mutable { label->setText(QString::number(++ticks)); });
 }
 
 QLabel *addLabel(QVBoxLayout *column, int pointSize)

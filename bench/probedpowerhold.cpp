@@ -6,11 +6,11 @@
 
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "benchsession.h"
 #include "challengewatcher.h"
 #include "configurationanswer.h"
 #include "firstframeprobe.h"
 #include "offscreenplatform.h"
-#include "benchsession.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
         qputenv("POWERHOLD_MONITOR",
-                writeBenchSession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
+            writeBenchSession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
     }
     QApplication application(argc, argv);
     FirstFrameProbe probe;

@@ -72,8 +72,8 @@ void RatioReporter::ReportRuns(const std::vector<Run> &reports)
 bool RatioReporter::printRatios(const std::vector<RatioGoal> &goals) const
 {
     bool complete = true;
-    std::printf("\n%-44s %8s %8s %14s %14s  %s\n", "figure", "ratio", "goal", "subject", "baseline",
-                "");
+    std::printf(
+        "\n%-44s %8s %8s %14s %14s  %s\n", "figure", "ratio", "goal", "subject", "baseline", "");
     for (const RatioGoal &goal : goals) {
         const auto subject = m_medians.find(goal.subject);
         const auto baseline = m_medians.find(goal.baseline);
@@ -109,8 +109,10 @@ bool RatioReporter::printRatios(const std::vector<RatioGoal> &goals) const
             std::snprintf(goalText, sizeof goalText, ">=%.2fx", goal.goal);
         }
         std::printf("%-44s %7.2fx %8s %14s %14s  %s\n", goal.figure.c_str(), ratio, goalText,
-                    subjectText.c_str(), baselineText.c_str(),
-                    goal.goal <= 0 ? "" : holds ? "ok" : "MISSED");
+            subjectText.c_str(), baselineText.c_str(),
+            goal.goal <= 0 ? ""
+                : holds    ? "ok"
+                           : "MISSED");
     }
     std::fflush(stdout);
     return complete;

@@ -25,17 +25,17 @@ struct RatioGoal
     Kind kind = Kind::TimeAtMost;
     std::string counter; // for RateAtLeast
 
-    static RatioGoal timeAtMost(std::string figure, std::string subject, std::string baseline,
-                                double goal)
+    static RatioGoal timeAtMost(
+        std::string figure, std::string subject, std::string baseline, double goal)
     {
-        return { std::move(figure), std::move(subject), std::move(baseline), goal,
-                 Kind::TimeAtMost, {} };
+        return { std::move(figure), std::move(subject), std::move(baseline), goal, Kind::TimeAtMost,
+            {} };
     }
     static RatioGoal rateAtLeast(std::string figure, std::string subject, std::string baseline,
-                                 double goal, std::string counter)
+        double goal, std::string counter)
     {
         return { std::move(figure), std::move(subject), std::move(baseline), goal,
-                 Kind::RateAtLeast, std::move(counter) };
+            Kind::RateAtLeast, std::move(counter) };
     }
 };
 

@@ -62,5 +62,5 @@ double TaggingMonitor::meanPeriodMilliseconds() const
     if (m_replies < 2)
         return 0;
     return std::chrono::duration<double, std::milli>(m_lastReply - m_firstReply).count()
-            / (m_replies - 1);
+        / (m_replies - 1);
 }

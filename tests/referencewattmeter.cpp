@@ -64,13 +64,13 @@ void ReferenceWattMeter::paintEvent(QPaintEvent *)
     case WattMeterZone::Yellow:
         painter.fillRect(redZone, QColor(kBarRed));
         painter.fillRect(QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.targetY - 1)),
-                         QColor(kBarYellow));
+            QColor(kBarYellow));
         break;
     case WattMeterZone::Green:
         painter.fillRect(redZone, QColor(kBarRed));
         painter.fillRect(yellowZone, QColor(kBarYellow));
-        painter.fillRect(QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.upperY - 1)),
-                         QColor(kBarGreen));
+        painter.fillRect(
+            QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.upperY - 1)), QColor(kBarGreen));
         break;
     case WattMeterZone::None:
         break;

@@ -51,7 +51,7 @@ QString firstDifference(const QImage &actual, const QImage &expected)
         for (int x = 0; x < actual.width(); ++x) {
             if (actual.pixel(x, y) != expected.pixel(x, y))
                 return QString::asprintf("pixel %d,%d is #%08x, the plain rendering's #%08x", x, y,
-                                         actual.pixel(x, y), expected.pixel(x, y));
+                    actual.pixel(x, y), expected.pixel(x, y));
         }
     }
     return QStringLiteral("the images differ in size or format");
@@ -141,12 +141,11 @@ void TestWattMeterPaint::sameAsPlainRendering_data()
 
     // The window's smallest gauge, an odd height, a large screen, scales too narrow or too
     // short for their texts, and a scale with no width at all.
-    const QList<QSize> sizes = { QSize(350, 400), QSize(351, 401), QSize(160, 97),
-                                 QSize(155, 400), QSize(120, 300), QSize(350, 2), QSize(350, 1) };
+    const QList<QSize> sizes = { QSize(350, 400), QSize(351, 401), QSize(160, 97), QSize(155, 400),
+        QSize(120, 300), QSize(350, 2), QSize(350, 1) };
     for (const QSize size : sizes) {
         for (const int target : { 80, 0, 3, 100, 348, 399 }) {
-            QTest::addRow("%dx%d target %d", size.width(), size.height(), target)
-                    << size << target;
+            QTest::addRow("%dx%d target %d", size.width(), size.height(), target) << size << target;
         }
     }
     QTest::newRow("1600x1000 target 80") << QSize(1600, 1000) << 80;
@@ -169,7 +168,7 @@ void TestWattMeterPaint::sameAsPlainRendering()
     for (const int watts : readings) {
         gauges.setWatts(watts);
         COMPARE_PIXELS(rendered(gauges.meter, QImage::Format_RGB32),
-                       rendered(gauges.reference, QImage::Format_RGB32));
+            rendered(gauges.reference, QImage::Format_RGB32));
     }
 }
 
@@ -178,10 +177,10 @@ void TestWattMeterPaint::sameAfterResizes()
     Gauges gauges;
     gauges.setWatts(86);
     for (const QSize size : { QSize(350, 400), QSize(500, 700), QSize(350, 401), QSize(200, 250),
-                              QSize(1600, 1000), QSize(350, 400) }) {
+             QSize(1600, 1000), QSize(350, 400) }) {
         gauges.resize(size);
         COMPARE_PIXELS(rendered(gauges.meter, QImage::Format_RGB32),
-                       rendered(gauges.reference, QImage::Format_RGB32));
+            rendered(gauges.reference, QImage::Format_RGB32));
     }
 }
 
@@ -193,7 +192,7 @@ void TestWattMeterPaint::sameAfterNewTargets()
     for (const int target : { 80, 100, 7, 80, 250, 0, 399 }) {
         gauges.setTarget(target);
         COMPARE_PIXELS(rendered(gauges.meter, QImage::Format_RGB32),
-                       rendered(gauges.reference, QImage::Format_RGB32));
+            rendered(gauges.reference, QImage::Format_RGB32));
     }
 }
 
@@ -259,8 +258,8 @@ void TestWattMeterPaint::sameThroughAScaledPainter()
         for (const int watts : { 0, 40, 86, 150 }) {
             gauges.setWatts(watts);
             const auto paint = [=](QWidget &widget) {
-                QImage image((QSizeF(widget.size()) * scale).toSize() + QSize(3, 3),
-                             QImage::Format_RGB32);
+                QImage image(
+                    (QSizeF(widget.size()) * scale).toSize() + QSize(3, 3), QImage::Format_RGB32);
                 image.fill(kBackground);
                 QPainter painter(&image);
                 painter.setRenderHint(QPainter::Antialiasing, antialiased);
@@ -311,7 +310,7 @@ void TestWattMeterPaint::sameWithTheProgramsFaces()
     for (const int watts : { 0, 150 }) {
         gauges.setWatts(watts);
         COMPARE_PIXELS(rendered(gauges.meter, QImage::Format_RGB32),
-                       rendered(gauges.reference, QImage::Format_RGB32));
+            rendered(gauges.reference, QImage::Format_RGB32));
     }
 }
 
@@ -363,8 +362,8 @@ void TestWattMeterPaint::screenFollowsEveryReading()
     QVERIFY(QTest::qWaitForWindowExposed(&windows.meterWindow));
     QVERIFY(QTest::qWaitForWindowExposed(&windows.referenceWindow));
 
-    const QList<int> readings = { 100, 101, 99, 93, 92, 91, 86, 81, 80, 79, 40, 1, 0, 150, 400,
-                                  401, 600, 399, 0, 79, 80, 92, 150, 150, -5, 92, 91 };
+    const QList<int> readings = { 100, 101, 99, 93, 92, 91, 86, 81, 80, 79, 40, 1, 0, 150, 400, 401,
+        600, 399, 0, 79, 80, 92, 150, 150, -5, 92, 91 };
     for (const int watts : readings) {
         gauges.setWatts(watts);
         COMPARE_SCREENS(windows);
@@ -381,8 +380,7 @@ void TestWattMeterPaint::rowsAsPainted_data()
     QTest::addColumn<int>("target");
     for (const QSize size : { QSize(350, 400), QSize(351, 401), QSize(350, 1054) }) {
         for (const int target : { 80, 0, 3, 100, 348, 399 }) {
-            QTest::addRow("%dx%d target %d", size.width(), size.height(), target)
-                    << size << target;
+            QTest::addRow("%dx%d target %d", size.width(), size.height(), target) << size << target;
         }
     }
 }
@@ -394,9 +392,12 @@ void TestWattMeterPaint::rowsAsPainted()
     QFETCH(QSize, size);
     QFETCH(int, target);
     const QHash<WattMeterRow, QRgb> colours = {
-        { WattMeterRow::PaleRed, 0xFFFF9999 },   { WattMeterRow::PaleYellow, 0xFFFFFF99 },
-        { WattMeterRow::PaleGreen, 0xFF99FF99 }, { WattMeterRow::BarRed, 0xFFFF0000 },
-        { WattMeterRow::BarYellow, 0xFFFFFF00 }, { WattMeterRow::BarGreen, 0xFF00FF00 },
+        { WattMeterRow::PaleRed, 0xFFFF9999 },
+        { WattMeterRow::PaleYellow, 0xFFFFFF99 },
+        { WattMeterRow::PaleGreen, 0xFF99FF99 },
+        { WattMeterRow::BarRed, 0xFFFF0000 },
+        { WattMeterRow::BarYellow, 0xFFFFFF00 },
+        { WattMeterRow::BarGreen, 0xFF00FF00 },
         { WattMeterRow::Level, 0xFF808080 },
     };
     constexpr int kFrameRows = 2; // the frame's lines cover two rows at the top, three at the foot
@@ -414,7 +415,7 @@ void TestWattMeterPaint::rowsAsPainted()
         for (int y = kFrameRows; y < size.height() - kFrameRows - 1; ++y) {
             const WattMeterRow row = wattMeterRow(y, zone, barTop, scale);
             QVERIFY2(image.pixel(kColumn, y) == colours.value(row),
-                     qPrintable(QString::asprintf("%d W, row %d", watts, y)));
+                qPrintable(QString::asprintf("%d W, row %d", watts, y)));
         }
     }
 }

@@ -42,10 +42,10 @@ bool paintsWholePixels(const QPainter &painter)
     // another painter, its transformation shows only there.
     const QTransform transform = painter.worldTransform() * painter.deviceTransform();
     return transform.type() <= QTransform::TxTranslate
-            && transform.dx() == std::trunc(transform.dx())
-            && transform.dy() == std::trunc(transform.dy())
-            && !painter.testRenderHint(QPainter::Antialiasing) && painter.opacity() == 1.0
-            && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+        && transform.dx() == std::trunc(transform.dx())
+        && transform.dy() == std::trunc(transform.dy())
+        && !painter.testRenderHint(QPainter::Antialiasing) && painter.opacity() == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 // Fills the rows of zone above row `end`.
@@ -64,16 +64,15 @@ QRect straightLineCover(const QLine &line, int penWidth)
 {
     const int before = penWidth / 2;
     const int after = (penWidth - 1) / 2;
-    return QRect(QPoint(std::min(line.x1(), line.x2()) - before,
-                        std::min(line.y1(), line.y2()) - before),
-                 QPoint(std::max(line.x1(), line.x2()) + after,
-                        std::max(line.y1(), line.y2()) + after));
+    return QRect(
+        QPoint(std::min(line.x1(), line.x2()) - before, std::min(line.y1(), line.y2()) - before),
+        QPoint(std::max(line.x1(), line.x2()) + after, std::max(line.y1(), line.y2()) + after));
 }
 
 // Draws a line one or two pixels wide along one row or one column. On whole pixels it covers
 // exactly a rectangle, and filling that is far quicker than stroking the line.
-void drawStraightLine(QPainter &painter, const QLine &line, int penWidth, QRgb colour,
-                      bool wholePixels)
+void drawStraightLine(
+    QPainter &painter, const QLine &line, int penWidth, QRgb colour, bool wholePixels)
 {
     if (wholePixels) {
         painter.fillRect(straightLineCover(line, penWidth), QColor(colour));
@@ -122,18 +121,17 @@ QRegion WattMeter::changedRows(int before, int after) const
     const int topBefore = wattMeterBarTop(before, m_target, m_upperWatts, h, scale);
     const int topAfter = wattMeterBarTop(after, m_target, m_upperWatts, h, scale);
     // Above both bars and both markers, both readings show the same pale zones and level lines.
-    const int firstCandidate = std::max(
-            0,
-            std::min({ topBefore, topAfter, wattMeterBarCoverTop(zoneBefore, topBefore, scale, h),
-                       wattMeterBarCoverTop(zoneAfter, topAfter, scale, h) })
-                    - 1);
+    const int firstCandidate = std::max(0,
+        std::min({ topBefore, topAfter, wattMeterBarCoverTop(zoneBefore, topBefore, scale, h),
+            wattMeterBarCoverTop(zoneAfter, topAfter, scale, h) })
+            - 1);
     QRegion changed;
     const int left = kScaleLeft - kFramePenWidth / 2;
     int first = -1;
     for (int y = firstCandidate; y <= h; ++y) {
         const bool differs = y < h
-                && wattMeterRow(y, zoneBefore, topBefore, scale)
-                        != wattMeterRow(y, zoneAfter, topAfter, scale);
+            && wattMeterRow(y, zoneBefore, topBefore, scale)
+                != wattMeterRow(y, zoneAfter, topAfter, scale);
         if (differs && first < 0)
             first = y;
         if (!differs && first >= 0) {
@@ -175,8 +173,8 @@ void WattMeter::paintEvent(QPaintEvent *)
 
 // The pale zones and the bar over them. The bar always reaches down to the bottom row; on whole
 // pixels the pale colours are filled only above it, where they show.
-void WattMeter::paintZones(QPainter &painter, const WattMeterScale &scale, int barTop,
-                           bool wholePixels) const
+void WattMeter::paintZones(
+    QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const
 {
     const int h = height();
     const int right = width() - 1;
@@ -197,13 +195,13 @@ void WattMeter::paintZones(QPainter &painter, const WattMeterScale &scale, int b
     case WattMeterZone::Yellow:
         painter.fillRect(redZone, QColor(kBarRed));
         painter.fillRect(QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.targetY - 1)),
-                         QColor(kBarYellow));
+            QColor(kBarYellow));
         break;
     case WattMeterZone::Green:
         painter.fillRect(redZone, QColor(kBarRed));
         painter.fillRect(yellowZone, QColor(kBarYellow));
-        painter.fillRect(QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.upperY - 1)),
-                         QColor(kBarGreen));
+        painter.fillRect(
+            QRect(QPoint(kScaleLeft, barTop), QPoint(right, scale.upperY - 1)), QColor(kBarGreen));
         break;
     case WattMeterZone::None:
         break;
@@ -211,8 +209,8 @@ void WattMeter::paintZones(QPainter &painter, const WattMeterScale &scale, int b
 }
 
 // The target and upper level lines, then the bar's marker over them.
-void WattMeter::paintLevels(QPainter &painter, const WattMeterScale &scale, int barTop,
-                            bool wholePixels) const
+void WattMeter::paintLevels(
+    QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const
 {
     const int w = width();
     const auto level = [w](int y) { return QLine(kScaleLeft, y, w, y); };

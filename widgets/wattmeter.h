@@ -38,10 +38,10 @@ protected:
 private:
     enum Label { TargetLabel, UpperLabel, ZeroLabel, TopLabel, LabelCount };
 
-    void paintZones(QPainter &painter, const WattMeterScale &scale, int barTop,
-                    bool wholePixels) const;
-    void paintLevels(QPainter &painter, const WattMeterScale &scale, int barTop,
-                     bool wholePixels) const;
+    void paintZones(
+        QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const;
+    void paintLevels(
+        QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const;
     void paintLabels(QPainter &painter, const WattMeterScale &scale);
     void paintFrame(QPainter &painter) const;
     QRegion changedRows(int before, int after) const;

@@ -24,13 +24,8 @@ void WattMeterLabel::draw(QPainter &painter, const QRect &box, const QString &te
     }
     const QFont &font = painter.font();
     const QFontInfo face(font);
-    const Key key { text,
-                    font,
-                    face.family(),
-                    face.styleName(),
-                    direction,
-                    painter.device()->logicalDpiX(),
-                    painter.device()->logicalDpiY() };
+    const Key key { text, font, face.family(), face.styleName(), direction,
+        painter.device()->logicalDpiX(), painter.device()->logicalDpiY() };
     if (m_layout.lineCount() == 0 || !(key == m_key))
         layOut(key);
     // Where drawText puts a right-aligned single line: the end of its advance on the box's
@@ -41,8 +36,8 @@ void WattMeterLabel::draw(QPainter &painter, const QRect &box, const QString &te
 bool WattMeterLabel::Key::operator==(const Key &other) const
 {
     return text == other.text && font == other.font && family == other.family
-            && style == other.style && direction == other.direction && dpiX == other.dpiX
-            && dpiY == other.dpiY;
+        && style == other.style && direction == other.direction && dpiX == other.dpiX
+        && dpiY == other.dpiY;
 }
 
 void WattMeterLabel::layOut(const Key &key)
