@@ -10,6 +10,7 @@
 #include <QTextOption>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,9 +33,16 @@ QImage *deviceImage(const QPainter &painter)
     auto *image = static_cast<QImage *>(device);
     // Writing into an image that shares its pixels would give it pixels of its own, away from
     // the ones that the painter writes into.
-    if (!image->isDetached() || image->depth() < 8 || image->depth() % 8 != 0)
+    if (!image->isDetached() || image->depth() < 8 || image->depth() > 64
+        || image->depth() % 8 != 0)
         return nullptr;
     return image;
+}
+
+// A row of width copies of the pixel at first.
+QByteArray backgroundRow(const uchar *first, int pixelBytes, int width)
+{
+    return QByteArray(reinterpret_cast<const char *>(first), pixelBytes).repeated(width);
 }
 
 // Whether every row of rect on image holds the bytes of row.
@@ -93,21 +101,20 @@ bool WattMeterLabel::drawFromPixels(QPainter &painter, const QPointF &origin)
     if (rect.isEmpty())
         return true;
     const QRegion clip = painter.paintEngine()->systemClip();
-    if (!clip.isEmpty()) {
+    if (!clip.isEmpty() && !clip.boundingRect().contains(rect)) {
         if (!clip.intersects(rect))
             return true;
-        if (!QRegion(rect).subtracted(clip).isEmpty())
+        if (clip.rectCount() == 1 || !QRegion(rect).subtracted(clip).isEmpty())
             return false;
     }
 
     const int pixelBytes = image->depth() / 8;
     PixelsKey key { painter.pen(), int(painter.renderHints()), transform.m11(), transform.m22(),
-        transform.map(origin) - QPointF(rect.topLeft()), rect.size(), image->format(),
-        QByteArray(reinterpret_cast<const char *>(image->constScanLine(rect.top()))
-                + rect.left() * pixelBytes,
-            pixelBytes) };
+        transform.map(origin) - QPointF(rect.topLeft()), rect.size(), image->format() };
+    const uchar *first = image->constScanLine(rect.top()) + rect.left() * pixelBytes;
+    std::memcpy(&key.background, first, std::min<size_t>(pixelBytes, sizeof key.background));
     const bool same = key == m_pixelsKey;
-    const QByteArray row = same ? m_backgroundRow : key.background.repeated(rect.width());
+    const QByteArray row = same ? m_backgroundRow : backgroundRow(first, pixelBytes, rect.width());
     // On a background of several colours, what the text gives is not kept.
     if (!rowsAre(*image, rect, row))
         return false;

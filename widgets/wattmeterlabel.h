@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QTextLayout>
+#include <QtGlobal>
 
 class QPainter;
 
@@ -61,7 +62,7 @@ private:
         QSize size;
         QImage::Format format = QImage::Format_Invalid;
         // One pixel of the background, as the device stores it.
-        QByteArray background;
+        quint64 background = 0;
 
         bool operator==(const PixelsKey &other) const;
     };
