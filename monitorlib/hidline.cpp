@@ -162,17 +162,6 @@ uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyA
     return csafeReplyResult(scan, received, m_node, timeout, reply, detail);
 }
 
-std::optional<HidDeviceStrings> HidLine::deviceStrings()
-{
-    if (!m_device)
-        return std::nullopt;
-    const hid_device_info *info = hid_get_device_info(m_device);
-    if (!info)
-        return std::nullopt;
-    return HidDeviceStrings { narrow(info->manufacturer_string), narrow(info->product_string),
-        narrow(info->serial_number), info->release_number };
-}
-
 std::vector<std::string> hidrawNodes()
 {
     initialiseHidapi();
@@ -186,6 +175,22 @@ std::vector<std::string> hidrawNodes()
     }
     hid_free_enumeration(devices);
     return nodes;
+}
+
+std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node)
+{
+    initialiseHidapi();
+    std::optional<HidDeviceStrings> strings;
+    const std::lock_guard lock(hidapiGlobalMutex());
+    hid_device_info *devices = hid_enumerate(0, 0);
+    for (const hid_device_info *device = devices; device && !strings; device = device->next) {
+        if (device->path && node == device->path)
+            strings = HidDeviceStrings { narrow(device->manufacturer_string),
+                narrow(device->product_string), narrow(device->serial_number),
+                device->release_number };
+    }
+    hid_free_enumeration(devices);
+    return strings;
 }
 
 std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail)

@@ -42,8 +42,6 @@ public:
     uint16_t exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
         std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail);
 
-    std::optional<HidDeviceStrings> deviceStrings();
-
 private:
     uint16_t linkFailure(const std::string &doing, std::string &detail);
 
@@ -53,6 +51,9 @@ private:
 
 // The hidraw nodes that hidapi finds, every HID device included. Safe from any thread.
 std::vector<std::string> hidrawNodes();
+// The strings of the device on a node, as enumeration finds them (which, unlike a handle's
+// own, needs nothing but sysfs).
+std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node);
 // The report descriptor of a hidraw node as the kernel gives it in sysfs; nothing, with the
 // system's reason in detail, when it cannot be read. Reading it opens nothing under /dev.
 std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail);

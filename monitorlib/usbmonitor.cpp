@@ -188,7 +188,8 @@ uint16_t UsbMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
 uint16_t UsbMonitor::exchangeOnce(uint16_t unitAddress, const std::vector<uint8_t> &request,
     std::vector<uint8_t> &reply, std::string &detail, std::optional<HidDeviceStrings> &strings)
 {
-    if (m_commandLine && m_commandThread == QThread::currentThread())
+    if (m_commandLine && m_commandThread == QThread::currentThread()
+        && m_commandUnit == unitAddress)
         return exchangeOnCommandLine(unitAddress, request, reply, detail);
     std::string node;
     uint16_t result = findNode(unitAddress, node, detail);
@@ -200,7 +201,7 @@ uint16_t UsbMonitor::exchangeOnce(uint16_t unitAddress, const std::vector<uint8_
         return result;
     result = line.exchange(request, isStatusRequest(request), m_timeout, reply, detail);
     if (result != kMonitorOk && line.isOpen())
-        strings = line.deviceStrings();
+        strings = hidDeviceStrings(node);
     return result;
 }
 
@@ -212,6 +213,8 @@ uint16_t UsbMonitor::exchangeOnCommandLine(uint16_t unitAddress,
         detail = "the USB monitor is still open in another thread";
         return kMonitorLinkFailed;
     }
+    if (m_commandLine && m_commandUnit != unitAddress)
+        dropCommandLine();
     if (!m_commandLine) {
         std::string node;
         uint16_t result = findNode(unitAddress, node, detail);
@@ -223,6 +226,7 @@ uint16_t UsbMonitor::exchangeOnCommandLine(uint16_t unitAddress,
             return result;
         m_commandLine = std::move(line);
         m_commandThread = thread;
+        m_commandUnit = unitAddress;
         // Emitted in the ending thread itself, before it lets go of its event dispatcher.
         m_commandThreadEnd = QObject::connect(
             thread, &QThread::finished, thread, [this, thread] { closeCommandLine(thread); },

@@ -65,6 +65,7 @@ private:
     uint8_t m_status = 0;
     std::unique_ptr<HidLine> m_commandLine;
     QThread *m_commandThread = nullptr;
+    uint16_t m_commandUnit = 0;
     QMetaObject::Connection m_commandThreadEnd;
 
     std::mutex m_errorMutex; // the texts below are read by whichever thread logs an error
