@@ -112,7 +112,8 @@ void HidLine::close()
 
 uint16_t HidLine::linkFailure(const std::string &doing, std::string &detail)
 {
-    detail = doing + " " + m_node + ": " + narrow(hid_error(m_device));
+    const std::string reason = narrow(hid_error(m_device));
+    detail = doing + " " + m_node + ": " + (reason.empty() ? "hidapi gave no reason" : reason);
     close();
     return kMonitorLinkFailed;
 }
