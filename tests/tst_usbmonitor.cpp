@@ -69,10 +69,16 @@ EmulatorOptions faulty(EmulatorFault fault, int after, int frames)
     return options;
 }
 
-int openDescriptors()
+// How many files this process holds open on the terminal that stands in for a node.
+int handlesOn(const std::filesystem::path &terminal)
 {
-    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
-    return int(std::distance(begin(entries), end(entries)));
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == terminal)
+            ++count;
+    }
+    return count;
 }
 
 // Sends polls from a thread of its own, as the program's poll thread does.
@@ -490,7 +496,10 @@ void TestUsbMonitor::handlesStayWithTheirThreadsAndAreClosed()
 {
     const std::string node = m_testbed->addMonitor(0, steady(100), {});
     useSetting("usb");
-    const int descriptors = openDescriptors();
+    // The test bed's node leads to a pseudo-terminal, which every handle on it holds open.
+    const std::filesystem::path terminal
+        = std::filesystem::read_symlink(m_testbed->rootDir() + node);
+    QCOMPARE(handlesOn(terminal), 0);
 
     // Discovery, identity and a thread's commands, its handle closed as the thread ends.
     uint16_t count = 0;
@@ -502,20 +511,20 @@ void TestUsbMonitor::handlesStayWithTheirThreadsAndAreClosed()
         thread.start();
         QVERIFY(thread.wait(kThreadWaitMs));
         QCOMPARE(thread.results(), QList<uint16_t>({ 0, 0, 0 }));
-        QCOMPARE(openDescriptors(), descriptors);
+        QCOMPARE(handlesOn(terminal), 0);
     }
     // A command here opens a handle that stays with this thread, and the other thread may not
     // use the monitor meanwhile; a timeout closes it.
     std::vector<uint32_t> reply;
     QCOMPARE(poll(reply), kMonitorOk);
-    QVERIFY(openDescriptors() > descriptors);
+    QCOMPARE(handlesOn(terminal), 1);
     thread.start();
     QVERIFY(thread.wait(kThreadWaitMs));
     QCOMPARE(thread.results(),
         QList<uint16_t>({ kMonitorLinkFailed, kMonitorLinkFailed, kMonitorLinkFailed }));
     m_testbed->remove(node);
     QCOMPARE(poll(reply), kMonitorTimeout);
-    QCOMPARE(openDescriptors(), descriptors);
+    QCOMPARE(handlesOn(terminal), 0);
 }
 
 QTEST_GUILESS_MAIN(TestUsbMonitor)
