@@ -39,6 +39,9 @@ fail() {
     exit 1
 }
 
+# Under AddressSanitizer, a program started with umockdev's preload library has that library
+# before the sanitizer's runtime in its list.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 umockdev-wrapper "$testbed" --session "$work/session.txt" >"$work/testbed" 2>"$out/testbed.log" &
 testbed_pid=$!
 for _ in $(seq 1 50); do
@@ -50,8 +53,7 @@ node=$(sed -n 2p "$work/testbed")
 [ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
 
 cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
-UMOCKDEV_DIR="$testbed_dir" POWERHOLD_MONITOR=usb ASAN_OPTIONS=verify_asan_link_order=0 \
-    umockdev-wrapper "$binary" -d &
+UMOCKDEV_DIR="$testbed_dir" POWERHOLD_MONITOR=usb umockdev-wrapper "$binary" -d &
 pid=$!
 
 log="$out/debug.html"
