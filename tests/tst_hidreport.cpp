@@ -96,8 +96,7 @@ void TestHidReport::outputReports_data()
     QTest::newRow("GetStatus") << bytes("80") << report(0x01, "F1 80 80 F2", 20);
     // Flag values inside the contents travel stuffed, exactly as on a serial line.
     QTest::newRow("stuffed") << bytes("F0 01") << report(0x01, "F1 F3 00 01 F3 01 F2", 20);
-    QTest::newRow("poll") << bytes("1A 01 A3 A6 B4")
-                          << report(0x01, "F1 1A 01 A3 A6 B4 AA F2", 20);
+    QTest::newRow("poll") << bytes("1A 01 A3 A6 B4") << report(0x01, "F1 1A 01 A3 A6 B4 AA F2", 20);
     // n bytes of 0x11 have the checksum 0x11 when n is odd and 0x00 when it is even.
     QTest::newRow("fills 0x01 without padding")
         << Bytes(17, 0x11) << report(0x01, "F1" + ones17 + "11 F2", 20);
