@@ -208,7 +208,11 @@ void TestUsbMonitor::discoveryTouchesOnlyMonitors()
     QCOMPARE(found, attached);
 
     uint16_t discovered = 99;
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(int(tkcmdsetDDI_discover_kv20s(kKV20, 0, &discovered)), result);
+    // It runs on the GUI thread: enumeration, descriptors and an open, no exchange.
+    qInfo("discovery took %.2f ms", timer.nsecsElapsed() / 1e6);
     if (result == kMonitorOk)
         QCOMPARE(int(discovered), count);
     // Asking a keyboard for its identity or sending it a command writes nothing to it either.
