@@ -6,6 +6,7 @@
 #include "replaymonitor.h"
 #include "serialmonitor.h"
 #include "simulatedmonitor.h"
+#include "usbmonitor.h"
 
 #include <fstream>
 #include <optional>
@@ -55,6 +56,15 @@ BackendChoice makeSerial(const std::optional<std::string> &argument, const std::
     return { std::make_unique<SerialMonitor>(*argument), 0, {} };
 }
 
+BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument && argument->empty())
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting + ": no hidraw node named after \"usb:\"");
+    // Nothing is opened before discovery, so that its failures reach the debug log.
+    return { std::make_unique<UsbMonitor>(argument), 0, {} };
+}
+
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
@@ -83,14 +93,15 @@ struct BackendForm
 constexpr BackendForm kForms[] = {
     { "sim", makeSimulated },
     { "none", makeNone },
+    { "usb", makeUsb },
     { "serial", makeSerial },
     { "replay", makeReplay },
 };
 
-constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
-                                       "\"seconds,watts\" lines), none (no monitor), "
-                                       "serial:DEVICE (a monitor on a serial port) or replay:FILE "
-                                       "(a session recorded in a debug log)";
+constexpr const char *kAcceptedForms
+    = "sim (the built-in session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
+      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
+      "monitor on a serial port) or replay:FILE (a session recorded in a debug log)";
 
 } // namespace
 

@@ -4,7 +4,9 @@
 set -eu
 
 # clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only.
-PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+# umockdev and its library serve the USB tests, which put a monitor on its test bed.
+PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+libgl-dev libhidapi-dev umockdev libumockdev-dev
 fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
 dpkg-dev desktop-file-utils clang libclang-rt-14-dev"
 
