@@ -137,6 +137,21 @@ uint16_t poll(std::vector<uint32_t> &reply)
     return result;
 }
 
+// Discovery as the program makes it, repeated while the look for the monitor has not ended: a
+// busy machine can take longer than the moment the call waits.
+uint16_t discoverAnswered(uint16_t &count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const uint16_t result = tkcmdsetDDI_discover_kv20s(kKV20, 0, &count);
+        if (result != kMonitorTimeout || !errorText(result).contains(" so far; ")
+            || timer.elapsed() > kProcessWaitMs)
+            return result;
+        QThread::msleep(20);
+    }
+}
+
 // Sends polls from a thread of its own, as the program's poll thread does.
 class PollingThread : public QThread
 {
@@ -213,7 +228,7 @@ void TestSerialMonitor::discoveryAndIdentity()
     useSetting(emulator.setting());
 
     uint16_t count = 0;
-    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
     QCOMPARE(count, 1);
     // The status byte of the GetStatus reply: ready, no rowing yet.
     QCOMPARE(tkcmdsetCSAFE_get_status() & 0x0F, 1);
@@ -377,6 +392,9 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
     logger.open(dir.filePath(QStringLiteral("debug.html")));
     T5Erg erg;
     erg.init(true, &logger);
+    // The look has ended before the program's discovery, which reports it.
+    uint16_t count = 0;
+    discoverAnswered(count);
     erg.discoverMonitors();
     QVERIFY(!erg.monitorFound());
 
@@ -395,7 +413,7 @@ void TestSerialMonitor::portsStayWithTheirThreads()
     const Emulator emulator({});
     useSetting(emulator.setting());
     uint16_t count = 0;
-    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
 
     // The thread's port is closed when the thread ends, so the device is free again for this
     // thread in between, and the thread can run again.
@@ -404,7 +422,7 @@ void TestSerialMonitor::portsStayWithTheirThreads()
         thread.start();
         QVERIFY(thread.wait(kProcessWaitMs));
         QCOMPARE(thread.results(), QList<uint16_t>({ 0, 0, 0 }));
-        QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+        QCOMPARE(discoverAnswered(count), kMonitorOk);
     }
     // A command here opens a port that stays with this thread; the other thread may not use the
     // device meanwhile.
