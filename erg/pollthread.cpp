@@ -11,16 +11,19 @@ PollThread::PollThread() = default;
 
 PollThread::~PollThread()
 {
-    closing.store(true, std::memory_order_relaxed);
     stopped.store(true, std::memory_order_relaxed);
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
 }
 
-void PollThread::enableDebugLog(T5Logger *log)
+void PollThread::launch(T5Logger *log)
 {
-    debug = true;
+    wait();
+    debug = log != nullptr;
     logger = log;
+    failed.store(false, std::memory_order_relaxed);
+    stopped.store(false, std::memory_order_relaxed);
+    start();
 }
 
 void PollThread::setPollInterval(std::chrono::milliseconds interval)
@@ -36,7 +39,6 @@ void PollThread::setSleepFunction(SleepFunction sleep)
 void PollThread::run()
 {
     const std::array<uint32_t, 5> command = kPollCommand;
-    stopped.store(false, std::memory_order_relaxed);
     // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
     // which it arrives, and every pass sends one command.
     do {
@@ -45,7 +47,7 @@ void PollThread::run()
             sleepFunction(pollInterval);
         else
             QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
-    } while (!stopped.load(std::memory_order_relaxed) && !closing.load(std::memory_order_relaxed));
+    } while (!stopped.load(std::memory_order_relaxed));
 
     if (debug)
         logger->logEvent("T5Erg::PollThread->Exiting");
@@ -61,6 +63,7 @@ void PollThread::poll(const std::array<uint32_t, 5> &command)
     if (result != 0) {
         if (debug)
             logger->logEvent(monitorErrorRow("T5Erg::PollThread->Error (%d): %s %s", result));
+        failed.store(true, std::memory_order_relaxed);
         stopped.store(true, std::memory_order_relaxed);
         return;
     }
@@ -71,6 +74,7 @@ void PollThread::poll(const std::array<uint32_t, 5> &command)
         currentMeters.store(readings.meters, std::memory_order_relaxed);
         currentPace.store(readings.pace, std::memory_order_relaxed);
         currentPower.store(readings.power, std::memory_order_relaxed);
+        replies.fetch_add(1, std::memory_order_release);
     } else {
         if (!debug)
             return;

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -110,6 +112,9 @@ private slots:
     void stopDuringSleep();
     void debugOffWritesNoRows();
     void pollsAgainAfterAFailure();
+    void launchDuringTheLastPassPollsAgain();
+    void stopRightAfterLaunch();
+    void replyCountMovesWithEveryGoodReply();
     void destroyWhileRunning_data();
     void destroyWhileRunning();
 
@@ -202,9 +207,8 @@ void TestPollThread::pollingUntilACommandFails()
     SleepRecord<std::chrono::milliseconds> sleeps;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&sleeps](std::chrono::milliseconds ms) { sleeps.add(ms); });
-    thread.start();
+    thread.launch(logger.get());
     QVERIFY(thread.wait(10000));
 
     const QString rx = QStringLiteral("T5Erg::PollThread->RX from KV: | ");
@@ -236,9 +240,8 @@ void TestPollThread::failingFirstCommand()
     SleepRecord<std::pair<std::chrono::milliseconds, QStringList>> sleeps;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&](std::chrono::milliseconds ms) { sleeps.add({ ms, logRows() }); });
-    thread.start();
+    thread.launch(logger.get());
     QVERIFY(thread.wait(10000));
 
     const QString errorRow = QStringLiteral(
@@ -261,9 +264,8 @@ void TestPollThread::stopDuringSleep()
     SleepGate gate;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
-    thread.start();
+    thread.launch(logger.get());
     gate.waitForSleeps(1);
     QVERIFY(thread.requestStop());
     QVERIFY(!thread.requestStop());
@@ -288,7 +290,7 @@ void TestPollThread::debugOffWritesNoRows()
     // Without the debug log the thread has no logger at all: any row would crash.
     PollThread thread;
     thread.setSleepFunction([](std::chrono::milliseconds) {});
-    thread.start();
+    thread.launch();
     QVERIFY(thread.wait(10000));
 
     QCOMPARE(logRows(), QStringList());
@@ -304,20 +306,82 @@ void TestPollThread::pollsAgainAfterAFailure()
     monitor->queueCommandFailure(11);
     PollThread thread;
     thread.setPollInterval(1ms);
-    thread.start();
+    thread.launch();
     QVERIFY(thread.wait(10000));
     // The flag stays set once the thread has ended, so the next challenge may start it again.
     QVERIFY(thread.isStopped());
     QVERIFY(!thread.requestStop());
 
     monitor->setReadings(2000, 400, 90);
-    thread.start();
+    thread.launch();
     QTRY_COMPARE(thread.power(), 90u);
     QCOMPARE(thread.meters(), 2000u);
     QVERIFY(!thread.isStopped());
     QVERIFY(thread.requestStop());
     QVERIFY(thread.wait(10000));
     QVERIFY(thread.isStopped());
+}
+
+void TestPollThread::launchDuringTheLastPassPollsAgain()
+{
+    monitor->queueCommandFailure(11);
+    SleepGate gate;
+    PollThread thread;
+    thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
+    thread.launch();
+    gate.waitForSleeps(1);
+    QVERIFY(thread.isStopped());
+    QVERIFY(thread.hasFailed());
+
+    // The failed run still sleeps out its pass when the next challenge launches polling: the
+    // launch must wait for it to end rather than be lost. The gate opens only once the launch
+    // has been asked for, from another thread, since the launch may block until then.
+    monitor->setReadings(2000, 400, 90);
+    std::atomic<bool> launching { false };
+    std::thread opener([&] {
+        while (!launching.load())
+            std::this_thread::yield();
+        gate.release();
+    });
+    launching.store(true);
+    thread.launch();
+    opener.join();
+
+    QTRY_COMPARE(thread.power(), 90u);
+    QVERIFY(!thread.hasFailed());
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(logRows(), QStringList());
+}
+
+void TestPollThread::stopRightAfterLaunch()
+{
+    monitor->setReadings(10, 300, 100);
+    PollThread thread;
+    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.launch(logger.get());
+    // Made before the thread may even have entered its loop: it must not be overwritten.
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+}
+
+void TestPollThread::replyCountMovesWithEveryGoodReply()
+{
+    // The same readings twice, a reply of the wrong length, the same readings again.
+    monitor->queueReply(kExampleReply);
+    monitor->queueReply(kExampleReply);
+    monitor->queueReply(Reply(18, 0x01));
+    monitor->queueReply(kExampleReply);
+    monitor->queueCommandFailure(11);
+    PollThread thread;
+    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.launch();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(thread.replyCount(), 3u);
+    QCOMPARE(thread.power(), 150u);
+    QVERIFY(thread.hasFailed());
 }
 
 void TestPollThread::destroyWhileRunning_data()
@@ -334,9 +398,8 @@ void TestPollThread::destroyWhileRunning()
     monitor->setReadings(10, 300, 100);
 
     auto thread = std::make_unique<PollThread>();
-    thread->enableDebugLog(logger.get());
     thread->setPollInterval(1ms);
-    thread->start();
+    thread->launch(logger.get());
     if (waitForPolls)
         QTRY_VERIFY(monitor->callCount("CSAFE_command") >= 2);
     thread.reset();
