@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "app/monitorchoice.h"
+
 namespace {
 
 const QString kMonitorOption = QStringLiteral("--monitor");
@@ -76,6 +78,6 @@ QString usageText(const QString &settingsFile)
         "POWERHOLD_MONITOR (for example POWERHOLD_MONITOR=serial:/dev/ttyUSB0 powerhold);\n"
         "without that, from the line \"monitor=SPEC\" in the settings file\n"
         "%1;\n"
-        "and without any of them it is sim. An empty value counts as none given.\n")
-        .arg(settingsFile);
+        "and without any of them it is %2. An empty value counts as none given.\n")
+        .arg(settingsFile, QLatin1String(kDefaultMonitorSpec));
 }

@@ -203,36 +203,42 @@ void TestCommandLine::programStart_data()
     QTest::addColumn<QStringList>("environment"); // @ stands for the settings folder
     QTest::addColumn<QByteArray>("settings"); // Powerhold/Powerhold.conf; null: no file
     QTest::addColumn<int>("exitCode"); // -1: still running
-    QTest::addColumn<QByteArray>("outputStart");
+    QTest::addColumn<QByteArrayList>("output"); // what standard output holds, @ as above
     QTest::addColumn<QByteArray>("errorLines"); // @ as above
 
     const QStringList offscreen { "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=@" };
     const QByteArray conf = "monitor=none\n";
-    QTest::newRow("--help") << QStringList { "-d", "--help" } << QStringList { "DISPLAY=" }
-                            << QByteArray() << 0
-                            << QByteArray("Usage: powerhold [-d] [--monitor SPEC]\n")
+    QTest::newRow("--help") << QStringList { "-d", "--help" }
+                            << QStringList { "DISPLAY=", "XDG_CONFIG_HOME=@" } << QByteArray() << 0
+                            << QByteArrayList { "Usage: powerhold [-d] [--monitor SPEC]\n",
+                                   "\n  -d ", "\n  --version ", "\n  --monitor SPEC ",
+                                   " serial:DEVICE ", "POWERHOLD_MONITOR", "\"monitor=SPEC\"",
+                                   "@/Powerhold/Powerhold.conf" }
                             << QByteArray();
+    QTest::newRow("-h, nothing else")
+        << QStringList { "-h" } << QStringList { "DISPLAY=" } << QByteArray() << 0
+        << QByteArrayList { "Usage: powerhold " } << QByteArray();
     QTest::newRow("no display")
         << QStringList {} << QStringList { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" }
-        << QByteArray() << 1 << QByteArray()
+        << QByteArray() << 1 << QByteArrayList()
         << QByteArray("Powerhold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); to "
                       "play without one, run it on a virtual display: xvfb-run -a powerhold\n");
     QTest::newRow("-platform offscreen without a display")
         << QStringList { "-platform", "offscreen" }
         << QStringList { "DISPLAY=", "QT_QPA_PLATFORM=", "POWERHOLD_MONITOR=", "XDG_CONFIG_HOME=@" }
-        << QByteArray() << -1 << QByteArray()
+        << QByteArray() << -1 << QByteArrayList()
         << QByteArray("Powerhold: monitor sim (the default)\n");
     QTest::newRow("the settings file")
         << QStringList {} << offscreen + QStringList { "POWERHOLD_MONITOR=" } << conf << -1
-        << QByteArray()
+        << QByteArrayList()
         << QByteArray(
                "Powerhold: monitor none (from the settings file @/Powerhold/Powerhold.conf)\n");
     QTest::newRow("the variable over the settings file")
         << QStringList {} << offscreen + QStringList { "POWERHOLD_MONITOR=sim" } << conf << -1
-        << QByteArray() << QByteArray("Powerhold: monitor sim (from POWERHOLD_MONITOR)\n");
+        << QByteArrayList() << QByteArray("Powerhold: monitor sim (from POWERHOLD_MONITOR)\n");
     QTest::newRow("--monitor over both, an unknown option on the way")
         << QStringList { "-q", "--monitor", "sim:@/missing.txt" }
-        << offscreen + QStringList { "POWERHOLD_MONITOR=sim" } << conf << -1 << QByteArray()
+        << offscreen + QStringList { "POWERHOLD_MONITOR=sim" } << conf << -1 << QByteArrayList()
         << QByteArray("Powerhold: unknown option \"-q\" ignored; powerhold --help lists the "
                       "options\n"
                       "Powerhold: monitor sim:@/missing.txt (from --monitor)\n"
@@ -246,7 +252,7 @@ void TestCommandLine::programStart()
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, settings);
     QFETCH(int, exitCode);
-    QFETCH(QByteArray, outputStart);
+    QFETCH(QByteArrayList, output);
     QFETCH(QByteArray, errorLines);
 
     QTemporaryDir dir;
@@ -265,7 +271,13 @@ void TestCommandLine::programStart()
     const ProgramRun run = runProgram(arguments, environment);
     QCOMPARE(run.errorLines, errorLines);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2(run.output.startsWith(outputStart), run.output.constData());
+    if (output.isEmpty())
+        QCOMPARE(run.output, QByteArray());
+    QVERIFY2(output.isEmpty() || run.output.startsWith(output.first()), run.output.constData());
+    for (QByteArray text : output) {
+        text.replace('@', dir.path().toLocal8Bit());
+        QVERIFY2(run.output.contains(text), text.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
