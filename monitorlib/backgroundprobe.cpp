@@ -34,8 +34,9 @@ std::optional<ProbeOutcome> BackgroundProbe::latest()
         m_requested = true;
         m_running = true;
         m_wake.notify_all();
+        // Only for the look it started: one still under way from before is slow already.
+        m_done.wait_for(lock, m_grace, [this] { return !m_running; });
     }
-    m_done.wait_for(lock, m_grace, [this] { return !m_running; });
     // A success already answered is no news while the next look is under way.
     if (!m_latest || (m_latest->result == 0 && m_reported))
         return std::nullopt;

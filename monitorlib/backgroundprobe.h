@@ -23,9 +23,9 @@ struct ProbeOutcome
 
 // Looks for monitors on a thread of its own, so that discovery never keeps its caller (the GUI
 // thread) waiting on a monitor that is silent or slow to answer. Each call of latest() starts a
-// look unless one is under way, waits a short grace for it, and answers with what the last
-// finished look found. The thread starts with the first look and ends with the object, which
-// waits for a look under way.
+// look unless one is under way, waits a short grace for the look it started, and answers with
+// what the last finished look found. The thread starts with the first look and ends with the
+// object, which waits for a look under way.
 class BackgroundProbe
 {
 public:
