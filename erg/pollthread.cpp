@@ -4,6 +4,7 @@
 #include "monitorapi.h"
 #include "monitorerror.h"
 #include "pollreply.h"
+#include "pollschedule.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ PollThread::PollThread() = default;
 
 PollThread::~PollThread()
 {
-    stopped.store(true, std::memory_order_relaxed);
+    requestStop();
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
 }
@@ -36,17 +37,56 @@ void PollThread::setSleepFunction(SleepFunction sleep)
     sleepFunction = std::move(sleep);
 }
 
+void PollThread::noteTick()
+{
+    tickTime.store(PollClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+std::optional<PollClock::time_point> PollThread::lastTick() const
+{
+    const PollClock::rep ticked = tickTime.load(std::memory_order_relaxed);
+    if (ticked == 0)
+        return std::nullopt;
+    return PollClock::time_point(PollClock::duration(ticked));
+}
+
+bool PollThread::requestStop()
+{
+    const bool setNow = !stopped.exchange(true, std::memory_order_relaxed);
+    // Taking the lock orders the flag before the sleeper's test of it: the wake-up is not lost.
+    {
+        const std::lock_guard lock(sleepMutex);
+    }
+    sleepEnd.notify_all();
+    return setNow;
+}
+
+void PollThread::sleepFor(std::chrono::milliseconds pause)
+{
+    if (sleepFunction) {
+        sleepFunction(pause);
+        return;
+    }
+    std::unique_lock lock(sleepMutex);
+    sleepEnd.wait_for(lock, pause, [this] { return stopped.load(std::memory_order_relaxed); });
+}
+
 void PollThread::run()
 {
+    using std::chrono::milliseconds;
     const std::array<uint32_t, 5> command = kPollCommand;
+    std::optional<milliseconds> roundTrip;
+    std::optional<PollClock::time_point> aim;
     // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
     // which it arrives, and every pass sends one command.
     do {
+        const PollClock::time_point sent = PollClock::now();
         poll(command);
-        if (sleepFunction)
-            sleepFunction(pollInterval);
-        else
-            QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
+        const PollClock::time_point answered = PollClock::now();
+        roundTrip = updatedRoundTrip(roundTrip, std::chrono::ceil<milliseconds>(answered - sent));
+        const PollPass next = nextPollPass(answered, lastTick(), pollInterval, *roundTrip, aim);
+        aim = next.aim;
+        sleepFor(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next.start - answered)));
     } while (!stopped.load(std::memory_order_relaxed));
 
     if (debug)

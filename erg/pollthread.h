@@ -6,8 +6,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 class T5Logger;
 
@@ -38,8 +41,9 @@ public:
     bool isStopped() const { return stopped.load(std::memory_order_relaxed); }
     // Set when the last run ended, or is ending, on a failed command; cleared by launch.
     bool hasFailed() const { return failed.load(std::memory_order_relaxed); }
-    // Asks the running thread to end after its current pass; true if this call set the flag.
-    bool requestStop() { return !stopped.exchange(true, std::memory_order_relaxed); }
+    // Asks the running thread to end after its current command, cutting its sleep short; true
+    // if this call set the flag.
+    bool requestStop();
 
     // Starts polling, with rows going to log when it is not null. A previous run still finishing
     // its last pass is waited for first (at most one command and one sleep), since starting a
@@ -47,8 +51,13 @@ public:
     // that a stop request made at once afterwards is not lost.
     void launch(T5Logger *log = nullptr);
 
-    // Test seams, to be set while the thread is not running: the pause between two polls, and
-    // what takes it (QThread::msleep unless set).
+    // Called by the GUI on each of its ticks, which come once per poll interval: the thread
+    // times its commands so that their replies land just before a tick. Any thread.
+    void noteTick();
+
+    // Test seams, to be set while the thread is not running: the time from one pass to the
+    // next (and between the ticks), and what sleeps between them (unless set, a wait that a stop
+    // request cuts short).
     void setPollInterval(std::chrono::milliseconds interval);
     void setSleepFunction(SleepFunction sleep);
 
@@ -60,6 +69,8 @@ private:
     using QThread::start;
 
     void poll(const std::array<uint32_t, 5> &command);
+    std::optional<std::chrono::steady_clock::time_point> lastTick() const;
+    void sleepFor(std::chrono::milliseconds pause);
 
     std::atomic<quint32> currentPace { 0 };
     std::atomic<quint32> currentPower { 0 };
@@ -67,6 +78,8 @@ private:
     std::atomic<quint32> replies { 0 };
     std::atomic<bool> stopped { true };
     std::atomic<bool> failed { false };
+    // When the GUI last ticked, on the steady clock; 0 until it has.
+    std::atomic<std::chrono::steady_clock::rep> tickTime { 0 };
     bool debug = false;
     T5Logger *logger = nullptr;
 
@@ -76,6 +89,9 @@ private:
     std::atomic<bool> runReturned { false };
     std::chrono::milliseconds pollInterval { 500 };
     SleepFunction sleepFunction;
+    // The sleep between two passes waits on these, so that a stop request wakes it.
+    std::mutex sleepMutex;
+    std::condition_variable sleepEnd;
 };
 
 #endif // POLLTHREAD_H
