@@ -118,8 +118,11 @@ MonitorInUse monitorInUse()
 uint16_t tkcmdsetDDI_init()
 {
     std::shared_ptr<MonitorBackend> backend;
+    // The monitor set up before goes only after the lock: it may wait for a thread of its own.
+    std::shared_ptr<MonitorBackend> previous;
     {
         const std::lock_guard lock(libraryMutex);
+        previous = activeBackend;
         if (!backendInstalled) {
             const uint16_t refused = chooseBackend();
             if (refused != kMonitorOk)
