@@ -15,45 +15,46 @@
 
 namespace {
 
-// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix.
+// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix; setting
+// names the whole setting in messages.
 using BackendMaker
     = BackendChoice (*)(const std::optional<std::string> &argument, const std::string &setting);
 
 BackendChoice refused(uint16_t error, std::string message)
 {
-    return { nullptr, error, std::move(message) };
+    return { nullptr, error, std::move(message), {} };
 }
 
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument)
-        return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {} };
+        return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {}, {} };
     if (argument->empty())
         return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no session file named after \"sim:\"");
+            setting + ": no session file named after \"sim:\"");
     std::string error;
     std::optional<RowingSession> session = RowingSession::load(*argument, error);
     if (!session)
         return refused(kMonitorBadSession,
-            "POWERHOLD_MONITOR=" + setting + ": session file " + *argument + ", " + error);
-    return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {} };
+            setting + ": session file " + *argument + ", " + error);
+    return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {}, {} };
 }
 
 BackendChoice makeNone(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
         return refused(
-            kMonitorBadSetting, "POWERHOLD_MONITOR=" + setting + ": \"none\" takes no argument");
-    return { std::make_unique<NoMonitor>(), 0, {} };
+            kMonitorBadSetting, setting + ": \"none\" takes no argument");
+    return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
 BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
         return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no serial device named after \"serial:\"");
+            setting + ": no serial device named after \"serial:\"");
     // The device is opened only by discovery, so that its failures reach the debug log.
-    return { std::make_unique<SerialMonitor>(*argument), 0, {} };
+    return { std::make_unique<SerialMonitor>(*argument), 0, {}, {} };
 }
 
 BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
@@ -69,8 +70,8 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
 {
     if (!argument || argument->empty())
         return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no debug log named after \"replay:\"");
-    const std::string refusal = "POWERHOLD_MONITOR=" + setting + ": debug log " + *argument + ", ";
+            setting + ": no debug log named after \"replay:\"");
+    const std::string refusal = setting + ": debug log " + *argument + ", ";
     std::ifstream file(*argument, std::ios::binary);
     if (!file)
         return refused(kMonitorBadRecording, refusal + "cannot read the file");
@@ -80,7 +81,7 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     std::optional<RecordedSession> session = parseRecordedSession(text.str(), error);
     if (!session)
         return refused(kMonitorBadRecording, refusal + error);
-    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {} };
+    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {} };
 }
 
 struct BackendForm
@@ -105,11 +106,12 @@ constexpr const char *kAcceptedForms
 
 } // namespace
 
-BackendChoice chooseMonitorBackend(const char *setting)
+BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
 {
     const std::string value = setting ? setting : "";
+    const std::string named = name.empty() ? "POWERHOLD_MONITOR=" + value : name;
     if (value.empty())
-        return makeSimulated(std::nullopt, value);
+        return makeSimulated(std::nullopt, named);
 
     const std::size_t colon = value.find(':');
     const std::string prefix = value.substr(0, colon);
@@ -118,8 +120,7 @@ BackendChoice chooseMonitorBackend(const char *setting)
         argument = value.substr(colon + 1);
     for (const BackendForm &form : kForms) {
         if (form.prefix == prefix)
-            return form.make(argument, value);
+            return form.make(argument, named);
     }
-    return refused(kMonitorBadSetting,
-        "POWERHOLD_MONITOR=" + value + " is not accepted; use " + kAcceptedForms);
+    return refused(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
 }

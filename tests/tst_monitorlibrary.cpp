@@ -251,6 +251,13 @@ void TestMonitorLibrary::backendChoice()
     uint16_t result = 0;
     QCOMPARE(standardError([&result] { result = tkcmdsetDDI_init(); }), message);
     QCOMPARE(result, initResult);
+    // A refused setting explains itself through its code's error text, in the words of the line
+    // on standard error.
+    if (result != 0) {
+        char text[256] = {};
+        QCOMPARE(tkcmdsetDDI_get_error_text(result, text, sizeof text), 0);
+        QCOMPARE(QByteArray(text), message.chopped(1).left(int(sizeof text) - 1));
+    }
     uint16_t count = 99;
     QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count), kv20Result);
     QCOMPARE(count, kv20Count);

@@ -6,6 +6,7 @@
 # crash-*, leak-* or timeout-*, to become a test case.
 set -eu
 cd "$(dirname "$0")/.."
+tools/install-deps.sh fuzz
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
 

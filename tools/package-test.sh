@@ -47,6 +47,10 @@ desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 for line in Exec=powerhold Icon=powerhold Path=/usr/share/powerhold Type=Application; do
     grep -qx "$line" "$entry" || fail "$entry lacks $line"
 done
+# The menu's actions: the simulated rower, and a debug log.
+for line in "Actions=simulated-rower;debug-log;" "Exec=powerhold --monitor sim" "Exec=powerhold -d"; do
+    grep -qx "$line" "$entry" || fail "$entry lacks $line"
+done
 for category in Game Sports; do
     grep -qx "Categories=\(.*;\)\?$category;.*" "$entry" || fail "$entry lacks the category $category"
 done
@@ -68,6 +72,10 @@ run_installed() { # name, then the command that starts powerhold
 }
 run_installed offscreen env QT_QPA_PLATFORM=offscreen timeout 5 powerhold
 run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 powerhold
+# As the menu's action starts it: --monitor on the command line wins over the variable.
+run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 powerhold --monitor sim
+grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
+    fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
 if [ -f "$top/tests/e2e/challenge.sh" ]; then
     xvfb-run -a "$top/tests/e2e/challenge.sh" /usr/bin/powerhold "$build_dir/e2e-installed"
