@@ -11,7 +11,7 @@ class QSettings;
 enum class MonitorSource { CommandLine, Environment, SettingsFile, Default };
 
 // The monitor the program uses when nothing names one.
-constexpr const char *kDefaultMonitorSpec = "sim";
+constexpr const char *kDefaultMonitorSpec = "auto";
 // The environment variable and the settings key that name a monitor.
 constexpr const char *kMonitorVariable = "POWERHOLD_MONITOR";
 constexpr const char *kMonitorSettingsKey = "monitor";

@@ -8,6 +8,10 @@
 #include "simulatedmonitor.h"
 #include "usbmonitor.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -30,29 +34,25 @@ BackendChoice makeSimulated(const std::optional<std::string> &argument, const st
     if (!argument)
         return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {}, {} };
     if (argument->empty())
-        return refused(kMonitorBadSetting,
-            setting + ": no session file named after \"sim:\"");
+        return refused(kMonitorBadSetting, setting + ": no session file named after \"sim:\"");
     std::string error;
     std::optional<RowingSession> session = RowingSession::load(*argument, error);
     if (!session)
-        return refused(kMonitorBadSession,
-            setting + ": session file " + *argument + ", " + error);
+        return refused(kMonitorBadSession, setting + ": session file " + *argument + ", " + error);
     return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {}, {} };
 }
 
 BackendChoice makeNone(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
-        return refused(
-            kMonitorBadSetting, setting + ": \"none\" takes no argument");
+        return refused(kMonitorBadSetting, setting + ": \"none\" takes no argument");
     return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
 BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
-        return refused(kMonitorBadSetting,
-            setting + ": no serial device named after \"serial:\"");
+        return refused(kMonitorBadSetting, setting + ": no serial device named after \"serial:\"");
     // The device is opened only by discovery, so that its failures reach the debug log.
     return { std::make_unique<SerialMonitor>(*argument), 0, {}, {} };
 }
@@ -60,17 +60,35 @@ BackendChoice makeSerial(const std::optional<std::string> &argument, const std::
 BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument && argument->empty())
-        return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no hidraw node named after \"usb:\"");
+        return refused(kMonitorBadSetting, setting + ": no hidraw node named after \"usb:\"");
     // Nothing is opened before discovery, so that its failures reach the debug log.
-    return { std::make_unique<UsbMonitor>(argument), 0, {} };
+    return { std::make_unique<UsbMonitor>(argument), 0, {}, {} };
+}
+
+// A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
+// starts the program from the desktop's menu expects, with nothing to set.
+BackendChoice makeAuto(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument)
+        return refused(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
+    const std::vector<std::string> nodes = UsbMonitor::attachedMonitors();
+    if (nodes.empty()) {
+        BackendChoice choice = makeSimulated(std::nullopt, setting);
+        choice.detail = "no monitor on USB, so the simulated rower";
+        return choice;
+    }
+    std::string detail = "the monitor on USB at " + nodes.front();
+    // Said here, at start, because without a debug log nothing else would tell the rower.
+    if (::access(nodes.front().c_str(), R_OK | W_OK) != 0)
+        detail += ", which this user may not open yet (" + std::string(std::strerror(errno))
+            + "): the README says how to allow it";
+    return { std::make_unique<UsbMonitor>(std::nullopt), 0, {}, detail };
 }
 
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
-        return refused(kMonitorBadSetting,
-            setting + ": no debug log named after \"replay:\"");
+        return refused(kMonitorBadSetting, setting + ": no debug log named after \"replay:\"");
     const std::string refusal = setting + ": debug log " + *argument + ", ";
     std::ifstream file(*argument, std::ios::binary);
     if (!file)
@@ -92,6 +110,7 @@ struct BackendForm
 
 // A new kind of monitor is one more line here.
 constexpr BackendForm kForms[] = {
+    { "auto", makeAuto },
     { "sim", makeSimulated },
     { "none", makeNone },
     { "usb", makeUsb },
@@ -100,7 +119,8 @@ constexpr BackendForm kForms[] = {
 };
 
 constexpr const char *kAcceptedForms
-    = "sim (the built-in session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
+    = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
+      "session file of \"seconds,watts\" lines), none (no "
       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
       "monitor on a serial port) or replay:FILE (a session recorded in a debug log)";
 

@@ -227,7 +227,8 @@ void TestCommandLine::programStart_data()
         << QStringList { "-platform", "offscreen" }
         << QStringList { "DISPLAY=", "QT_QPA_PLATFORM=", "POWERHOLD_MONITOR=", "XDG_CONFIG_HOME=@" }
         << QByteArray() << -1 << QByteArrayList()
-        << QByteArray("Powerhold: monitor sim (the default)\n");
+        << QByteArray("Powerhold: monitor auto (the default): no monitor on USB, so the "
+                      "simulated rower\n");
     QTest::newRow("the settings file")
         << QStringList {} << offscreen + QStringList { "POWERHOLD_MONITOR=" } << conf << -1
         << QByteArrayList()

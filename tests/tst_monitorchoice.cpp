@@ -39,15 +39,15 @@ void TestMonitorChoice::precedence_data()
     QTest::addColumn<QString>("name");
 
     const QString none;
-    QTest::newRow("nothing: the default") << none << none << none << "sim"
+    QTest::newRow("nothing: the default") << none << none << none << "auto"
                                           << "the default"
-                                          << "the default monitor sim";
+                                          << "the default monitor auto";
     QTest::newRow("all empty: the default") << ""
                                             << ""
                                             << ""
-                                            << "sim"
+                                            << "auto"
                                             << "the default"
-                                            << "the default monitor sim";
+                                            << "the default monitor auto";
     QTest::newRow("the setting") << none << none << "none"
                                  << "none"
                                  << "from the settings file F"
@@ -140,6 +140,11 @@ void TestMonitorChoice::windowAndLogNameTheMonitor_data()
     const QString simulated = QStringLiteral("T5 Powerhold (simulated rower)");
     QTest::newRow("sim by default") << "sim" << int(MonitorSource::Default) << simulated
                                     << QStringList { "Monitor | sim (the default)" };
+    // This machine has no monitor on USB.
+    QTest::newRow("auto without a monitor on USB")
+        << "auto" << int(MonitorSource::Default) << simulated
+        << QStringList { "Monitor | auto (the default): no monitor on USB, so the simulated "
+                         "rower" };
     QTest::newRow("sim:FILE from the command line")
         << "sim:@" << int(MonitorSource::CommandLine) << simulated
         << QStringList { "Monitor | sim:@ (from --monitor)" };

@@ -179,7 +179,8 @@ void TestMonitorLibrary::backendChoice_data()
                           << QByteArray();
     QTest::newRow("unknown form")
         << QByteArray("bluetooth") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use sim (the built-in "
+        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto (a monitor on USB, "
+                      "else the simulated rower), sim (the built-in "
                       "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
                       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
                       "serial:DEVICE (a monitor on a serial port) or replay:FILE (a session "

@@ -2,6 +2,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "monitorlib/backendfactory.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/usbmonitor.h"
@@ -121,6 +122,8 @@ private slots:
     void cleanup();
     void discoveryTouchesOnlyMonitors_data();
     void discoveryTouchesOnlyMonitors();
+    void autoPrefersAMonitorOnUsb_data();
+    void autoPrefersAMonitorOnUsb();
     void identity();
     void pollReplies_data();
     void pollReplies();
@@ -222,6 +225,33 @@ void TestUsbMonitor::discoveryTouchesOnlyMonitors()
     poll(reply);
     for (const std::string &node : keyboardNodes)
         QCOMPARE(m_testbed->bytesReceived(node), std::size_t(0));
+}
+
+void TestUsbMonitor::autoPrefersAMonitorOnUsb_data()
+{
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("simulated");
+
+    QTest::newRow("a monitor beside a keyboard")
+        << true << "the monitor on USB at /dev/hidraw1" << false;
+    QTest::newRow("a keyboard alone")
+        << false << "no monitor on USB, so the simulated rower" << true;
+}
+
+void TestUsbMonitor::autoPrefersAMonitorOnUsb()
+{
+    QFETCH(bool, monitor);
+    QFETCH(QString, detail);
+    QFETCH(bool, simulated);
+
+    m_testbed->addKeyboard(0);
+    if (monitor)
+        m_testbed->addMonitor(1, steady(100), {});
+    const BackendChoice choice = chooseMonitorBackend("auto", "the default monitor auto");
+    QVERIFY(choice.backend);
+    QCOMPARE(QString::fromStdString(choice.detail), detail);
+    QCOMPARE(choice.backend->simulated(), simulated);
 }
 
 void TestUsbMonitor::identity()
