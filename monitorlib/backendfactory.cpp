@@ -1,5 +1,6 @@
 #include "backendfactory.h"
 
+#include "blemonitor.h"
 #include "monitorerrors.h"
 #include "nomonitor.h"
 #include "recordedsession.h"
@@ -73,6 +74,16 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {} };
 }
 
+BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument && !isBluetoothAddress(*argument))
+        return refused(kMonitorBadSetting,
+            "POWERHOLD_MONITOR=" + setting
+                + ": \"ble:\" takes a Bluetooth address such as AA:BB:CC:DD:EE:FF");
+    // The search starts with the first discovery, which returns at once.
+    return { std::make_unique<BleMonitor>(argument.value_or("")), 0, {} };
+}
+
 struct BackendForm
 {
     std::string_view prefix;
@@ -85,12 +96,14 @@ constexpr BackendForm kForms[] = {
     { "none", makeNone },
     { "serial", makeSerial },
     { "replay", makeReplay },
+    { "ble", makeBle },
 };
 
 constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
                                        "\"seconds,watts\" lines), none (no monitor), "
-                                       "serial:DEVICE (a monitor on a serial port) or replay:FILE "
-                                       "(a session recorded in a debug log)";
+                                       "serial:DEVICE (a monitor on a serial port), replay:FILE "
+                                       "(a session recorded in a debug log) or ble, ble:ADDRESS "
+                                       "(a Bluetooth rower)";
 
 } // namespace
 

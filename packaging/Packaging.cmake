@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # dpkg-shlibdeps finds the Qt libraries the program links; libqt6gui6 also holds the xcb and
 # offscreen platform plugins and the GIF reader. The fonts stand in for "Impact" and "Arial".
+# Bluetooth rowers are reached through BlueZ, which Qt Bluetooth talks to over D-Bus.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-league-spartan, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-league-spartan, fonts-liberation, libqt6bluetooth6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez")
 include(CPack)

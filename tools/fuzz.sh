@@ -21,7 +21,7 @@ max_len() {
     esac
 }
 
-for name in csafeframe sessionfile debuglog; do
+for name in csafeframe sessionfile debuglog ftmsrowerdata; do
     corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
     output="$build_dir/fuzz_$name.log"

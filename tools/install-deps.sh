@@ -3,8 +3,10 @@
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
-# clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only.
+# clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only; dbus-daemon and
+# python3-dbusmock play BlueZ for the Bluetooth tests.
 PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+qt6-connectivity-dev dbus-daemon python3-dbusmock
 fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
 dpkg-dev desktop-file-utils clang libclang-rt-14-dev"
 
