@@ -12,7 +12,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcBle, "powerhold.ble")
+Q_LOGGING_CATEGORY(lcBle, "powerhold.ble", QtWarningMsg)
 
 const QBluetoothUuid kFitnessMachineService(quint16(0x1826));
 const QBluetoothUuid kRowerData(quint16(0x2AD1));
@@ -63,7 +63,7 @@ std::string identityText(const QByteArray &value)
 } // namespace
 
 BleCentral::BleCentral(std::string address, BleReadings &readings)
-    : m_address(std::move(address))
+    : m_address(QString::fromStdString(address).toUpper().toStdString())
     , m_readings(readings)
 {
     m_thread.setObjectName(QStringLiteral("Bluetooth rower"));

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,17 @@ bool callOnBus(const QString &path, const QString &interface, const QString &met
     if (reply.type() != QDBusMessage::ReplyMessage)
         qWarning() << method << "failed:" << reply.errorMessage();
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariant busProperty(const QString &path, const QString &interface, const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), path,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call.setArguments({ interface, name });
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
 
 // The rower sends a Rower Data notification.
@@ -178,6 +190,9 @@ void TestBleCentral::scanConnectAndNotify()
     QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
     qInfo("Found, connected and subscribed in %lld ms", clock.elapsed());
 
+    QCOMPARE(busProperty(rowerDataPath(kRower), QStringLiteral("org.bluez.GattCharacteristic1"),
+                 QStringLiteral("Notifying")),
+        QVariant(true));
     QCOMPARE(identity(monitor, IdentityField::FirmwareVersion), QStringLiteral("1.2.0"));
     QCOMPARE(identity(monitor, IdentityField::HardwareVersion), QStringLiteral("rev B"));
     QCOMPARE(identity(monitor, IdentityField::SerialNumber), QStringLiteral("SN42"));
