@@ -59,6 +59,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     erg.init(debugMode, &logger);
 
     auto *timer = new QTimer(this);
+    // The poll thread aims its replies just before each tick: a coarse timer's jitter (up to
+    // 5 %) would make some of them late.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, SIGNAL(timeout()), this, SLOT(updateCurrentWatts()));
     if (debugMode)
         logger.logEvent("Starting erg query & update loop timer");
@@ -109,6 +112,7 @@ void PowerholdDialog::readConfiguration()
 
 void PowerholdDialog::updateCurrentWatts()
 {
+    erg.pollThread.noteTick();
     // While the rower reads the summary, the challenge stands still: the answer alone decides
     // what follows.
     if (summaryDialog->isVisible())

@@ -4,6 +4,7 @@
 #include "monitorapi.h"
 #include "monitorerror.h"
 #include "pollreply.h"
+#include "pollschedule.h"
 
 #include <algorithm>
 
@@ -36,17 +37,43 @@ void PollThread::setSleepFunction(SleepFunction sleep)
     sleepFunction = std::move(sleep);
 }
 
+void PollThread::noteTick()
+{
+    tickTime.store(PollClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+std::optional<PollClock::time_point> PollThread::lastTick() const
+{
+    const PollClock::rep ticked = tickTime.load(std::memory_order_relaxed);
+    if (ticked == 0)
+        return std::nullopt;
+    return PollClock::time_point(PollClock::duration(ticked));
+}
+
+void PollThread::sleepFor(std::chrono::milliseconds pause)
+{
+    if (sleepFunction)
+        sleepFunction(pause);
+    else
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+}
+
 void PollThread::run()
 {
+    using std::chrono::milliseconds;
     const std::array<uint32_t, 5> command = kPollCommand;
+    std::optional<milliseconds> roundTrip;
+    std::optional<PollClock::time_point> aim;
     // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
     // which it arrives, and every pass sends one command.
     do {
+        const PollClock::time_point sent = PollClock::now();
         poll(command);
-        if (sleepFunction)
-            sleepFunction(pollInterval);
-        else
-            QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
+        const PollClock::time_point answered = PollClock::now();
+        roundTrip = updatedRoundTrip(roundTrip, std::chrono::ceil<milliseconds>(answered - sent));
+        const PollPass next = nextPollPass(answered, lastTick(), pollInterval, *roundTrip, aim);
+        aim = next.aim;
+        sleepFor(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next.start - answered)));
     } while (!stopped.load(std::memory_order_relaxed));
 
     if (debug)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class T5Logger;
 
@@ -47,8 +48,12 @@ public:
     // that a stop request made at once afterwards is not lost.
     void launch(T5Logger *log = nullptr);
 
-    // Test seams, to be set while the thread is not running: the pause between two polls, and
-    // what takes it (QThread::msleep unless set).
+    // Called by the GUI on each of its ticks, which come once per poll interval: the thread
+    // times its commands so that their replies land just before a tick. Any thread.
+    void noteTick();
+
+    // Test seams, to be set while the thread is not running: the time from one pass to the
+    // next (and between the ticks), and what sleeps between them (QThread::msleep unless set).
     void setPollInterval(std::chrono::milliseconds interval);
     void setSleepFunction(SleepFunction sleep);
 
@@ -60,6 +65,8 @@ private:
     using QThread::start;
 
     void poll(const std::array<uint32_t, 5> &command);
+    std::optional<std::chrono::steady_clock::time_point> lastTick() const;
+    void sleepFor(std::chrono::milliseconds pause);
 
     std::atomic<quint32> currentPace { 0 };
     std::atomic<quint32> currentPower { 0 };
@@ -67,6 +74,8 @@ private:
     std::atomic<quint32> replies { 0 };
     std::atomic<bool> stopped { true };
     std::atomic<bool> failed { false };
+    // When the GUI last ticked, on the steady clock; 0 until it has.
+    std::atomic<std::chrono::steady_clock::rep> tickTime { 0 };
     bool debug = false;
     T5Logger *logger = nullptr;
 

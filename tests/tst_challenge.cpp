@@ -78,7 +78,10 @@ void TestChallenge::init()
 
 void TestChallenge::cleanup()
 {
-    passes.release(1000); // lets a held poll thread end with the window
+    // A poll thread held between passes must see the stop request once it is let go.
+    if (window)
+        window->erg.killPollThread();
+    passes.release(1000);
     window.reset();
 }
 

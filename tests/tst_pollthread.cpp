@@ -1,4 +1,5 @@
 #include "erg/pollreply.h"
+#include "erg/pollschedule.h"
 #include "erg/pollthread.h"
 #include "log/t5logger.h"
 #include "logrows.h"
@@ -107,6 +108,9 @@ private slots:
     void status_data();
     void status();
     void rawText();
+    void nextPass_data();
+    void nextPass();
+    void roundTripEstimate();
     void pollingUntilACommandFails();
     void failingFirstCommand();
     void stopDuringSleep();
@@ -117,7 +121,6 @@ private slots:
     void replyCountMovesWithEveryGoodReply();
     void destroyWhileRunning_data();
     void destroyWhileRunning();
-
 };
 
 void TestPollThread::init()
@@ -196,6 +199,56 @@ void TestPollThread::rawText()
     QCOMPARE(pollReplyText({ 0, 0 }, { 0xFFFFFFFF, 0, 0 }, full.data(), 80),
         QStringLiteral("State[0] Status[0] Meters[-1] Pace[0] Power[0] Raw Data [ ")
             + QStringLiteral("0F ").repeated(64) + QLatin1Char(']'));
+}
+
+void TestPollThread::nextPass_data()
+{
+    // Times in milliseconds from an arbitrary origin; -1 for no tick or no previous aim. Ticks
+    // come every 500 ms from the last one.
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("lastTick");
+    QTest::addColumn<int>("roundTrip");
+    QTest::addColumn<int>("previousAim");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("aim");
+
+    QTest::newRow("no tick yet: one period") << 1000 << -1 << 30 << -1 << 1500 << 1500;
+    QTest::newRow("next tick, one round trip ahead") << 1100 << 1000 << 30 << -1 << 1455 << 1500;
+    QTest::newRow("next tick too close: the one after") << 1480 << 1000 << 30 << -1 << 1955 << 2000;
+    QTest::newRow("reply landed early: not the same tick again")
+        << 1490 << 1000 << 5 << 1500 << 1980 << 2000;
+    QTest::newRow("tick seen late in the pass") << 1510 << 1500 << 30 << 1500 << 1955 << 2000;
+    QTest::newRow("slow monitor: once per tick") << 1480 << 1000 << 400 << 1500 << 1585 << 2000;
+    QTest::newRow("slower than a tick: every other one")
+        << 1480 << 1000 << 600 << 1500 << 1885 << 2500;
+}
+
+void TestPollThread::nextPass()
+{
+    QFETCH(int, now);
+    QFETCH(int, lastTick);
+    QFETCH(int, roundTrip);
+    QFETCH(int, previousAim);
+    QFETCH(int, start);
+    QFETCH(int, aim);
+
+    const auto at = [](int ms) { return PollClock::time_point(std::chrono::milliseconds(ms)); };
+    const auto optionalAt = [&at](int ms) {
+        return ms < 0 ? std::nullopt : std::optional<PollClock::time_point>(at(ms));
+    };
+    const PollPass pass = nextPollPass(at(now), optionalAt(lastTick), 500ms,
+        std::chrono::milliseconds(roundTrip), optionalAt(previousAim));
+    QCOMPARE(pass.start, at(start));
+    QCOMPARE(pass.aim, at(aim));
+    QVERIFY(pass.start >= at(now));
+}
+
+void TestPollThread::roundTripEstimate()
+{
+    QCOMPARE(updatedRoundTrip(std::nullopt, 30ms), 30ms);
+    // A slower reply counts at once; faster ones pull the estimate down slowly.
+    QCOMPARE(updatedRoundTrip(30ms, 400ms), 400ms);
+    QCOMPARE(updatedRoundTrip(400ms, 0ms), 350ms);
 }
 
 void TestPollThread::pollingUntilACommandFails()
