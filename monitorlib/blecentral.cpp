@@ -3,11 +3,14 @@
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -60,6 +63,16 @@ std::string identityText(const QByteArray &value)
     return trimmed.toStdString();
 }
 
+// The centrals whose threads run, for the process's exit: the program ends with std::exit, and
+// Qt's D-Bus and Bluetooth globals, made when the first scan starts, are destroyed before our
+// own statics. A handler registered after they are made runs before they go, and stops every
+// thread that still uses them. The list itself is made before them and outlives the handler.
+std::mutex liveCentralsMutex;
+std::vector<BleCentral *> liveCentrals;
+std::once_flag exitHandlerOnce;
+
+void stopLiveCentrals();
+
 } // namespace
 
 BleCentral::BleCentral(std::string address, BleReadings &readings)
@@ -69,15 +82,60 @@ BleCentral::BleCentral(std::string address, BleReadings &readings)
     m_thread.setObjectName(QStringLiteral("Bluetooth rower"));
     m_context.moveToThread(&m_thread);
     m_thread.start();
+    // The program's monitor outlives the application object; the Bluetooth objects and D-Bus
+    // must not, so the thread ends with the event loop of the application.
+    if (QCoreApplication *const application = QCoreApplication::instance())
+        m_quitConnection = QObject::connect(
+            application, &QCoreApplication::aboutToQuit, application, [this] { stop(); },
+            Qt::DirectConnection);
 }
 
 BleCentral::~BleCentral()
 {
+    QObject::disconnect(m_quitConnection);
+    stop();
+}
+
+void BleCentral::stopAtExit()
+{
+    {
+        const std::lock_guard lock(liveCentralsMutex);
+        if (std::find(liveCentrals.begin(), liveCentrals.end(), this) == liveCentrals.end())
+            liveCentrals.push_back(this);
+    }
+    std::call_once(exitHandlerOnce, [] { std::atexit(stopLiveCentrals); });
+}
+
+void BleCentral::stop()
+{
+    {
+        const std::lock_guard lock(liveCentralsMutex);
+        liveCentrals.erase(
+            std::remove(liveCentrals.begin(), liveCentrals.end(), this), liveCentrals.end());
+    }
+    const std::lock_guard lock(m_stopMutex);
+    if (!m_thread.isRunning())
+        return;
     QMetaObject::invokeMethod(
         &m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
+
+namespace {
+
+void stopLiveCentrals()
+{
+    std::vector<BleCentral *> centrals;
+    {
+        const std::lock_guard lock(liveCentralsMutex);
+        centrals = liveCentrals;
+    }
+    for (BleCentral *const central : centrals)
+        central->stop();
+}
+
+} // namespace
 
 void BleCentral::connectInBackground()
 {
@@ -106,6 +164,9 @@ void BleCentral::startScan()
     m_agent->setLowEnergyDiscoveryTimeout(kScanMs);
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, &m_context,
         [this](const QBluetoothDeviceInfo &info) { considerDevice(info); });
+    // A later advertisement may bring the services that the first one left out.
+    QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, &m_context,
+        [this](const QBluetoothDeviceInfo &info) { considerDevice(info); });
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, &m_context, [this] {
         const std::string wanted = m_address.empty()
             ? "no Bluetooth rower that offers Rower Data was"
@@ -116,6 +177,7 @@ void BleCentral::startScan()
         [this] { scanEnded("the Bluetooth scan failed: " + text(m_agent->errorString())); });
     qCDebug(lcBle) << "Scanning for" << rowerName().c_str();
     m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+    stopAtExit();
 }
 
 void BleCentral::considerDevice(const QBluetoothDeviceInfo &info)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <mutex>
 #include <string>
 
 class QBluetoothDeviceDiscoveryAgent;
@@ -28,8 +29,13 @@ public:
     ~BleCentral() override;
 
     void connectInBackground() override;
+    // Ends the connection and the thread, once; called from any thread but m_thread.
+    void stop();
 
 private:
+    // Has the process's exit stop this central, should it still run then.
+    void stopAtExit();
+
     // Everything below runs in m_thread.
     void begin();
     void startScan();
@@ -51,6 +57,8 @@ private:
 
     QThread m_thread;
     QObject m_context; // lives in m_thread; the Bluetooth objects are its children
+    std::mutex m_stopMutex;
+    QMetaObject::Connection m_quitConnection;
 
     QBluetoothDeviceDiscoveryAgent *m_agent = nullptr;
     // One connection attempt: the controller, its services and its timer are children of it.

@@ -226,8 +226,16 @@ void TestBleCentral::droppedConnectionAndReconnect()
     QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
 
     QVERIFY(dropConnection(kRower));
-    QTRY_COMPARE(poll(monitor, readings), kMonitorTimeout);
-    const QString error = QString::fromStdString(*monitor.errorText(kMonitorTimeout));
+    // The first failed poll says why; it also asks for a new connection, which later polls
+    // report as under way.
+    QString error;
+    QVERIFY(QTest::qWaitFor([&monitor, &error] {
+        PollReadings ignored;
+        if (poll(monitor, ignored) == kMonitorOk)
+            return false;
+        error = QString::fromStdString(monitor.errorText(kMonitorTimeout).value_or(""));
+        return true;
+    }));
     QVERIFY2(error.contains(QStringLiteral("C0:FF:EE:00:00:01 disconnected")), qPrintable(error));
 
     // The failed poll asked for a new connection; discovery finds it made.
