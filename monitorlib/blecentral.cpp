@@ -109,17 +109,18 @@ void BleCentral::stopAtExit()
 void BleCentral::stop()
 {
     {
-        const std::lock_guard lock(liveCentralsMutex);
-        liveCentrals.erase(
-            std::remove(liveCentrals.begin(), liveCentrals.end(), this), liveCentrals.end());
+        const std::lock_guard lock(m_stopMutex);
+        if (m_thread.isRunning()) {
+            QMetaObject::invokeMethod(
+                &m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
+            m_thread.quit();
+            m_thread.wait();
+        }
     }
-    const std::lock_guard lock(m_stopMutex);
-    if (!m_thread.isRunning())
-        return;
-    QMetaObject::invokeMethod(
-        &m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    // Only now: a scan that started before the thread ended has added this central.
+    const std::lock_guard lock(liveCentralsMutex);
+    liveCentrals.erase(
+        std::remove(liveCentrals.begin(), liveCentrals.end(), this), liveCentrals.end());
 }
 
 namespace {
