@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr const char *kRower = "C0:FF:EE:00:00:01";
@@ -69,6 +72,13 @@ QString identity(BleMonitor &monitor, IdentityField field)
             .arg(result)
             .arg(QString::fromStdString(monitor.errorText(result).value_or("")));
     return QString::fromStdString(text.value_or("(none)"));
+}
+
+// The bus and the mock end with the test, even when it crashes, so that nothing holds its output
+// open.
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 bool callOnBus(const QString &path, const QString &interface, const QString &method,
@@ -134,6 +144,7 @@ private:
 
 void TestBleCentral::initTestCase()
 {
+    endWithParent(m_bus);
     m_bus.start(QStringLiteral("dbus-daemon"),
         { QStringLiteral("--session"), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1") });
@@ -161,6 +172,7 @@ void TestBleCentral::startMock(const QJsonObject &parameters)
     if (!parameters.isEmpty())
         arguments << QStringLiteral("--parameters")
                   << QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
+    endWithParent(m_mock);
     m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_mock.setStandardOutputFile(QProcess::nullDevice());
     m_mock.start(QStringLiteral(POWERHOLD_SYSTEM_PYTHON), arguments);
