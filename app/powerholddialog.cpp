@@ -6,6 +6,7 @@
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
+#include "monitorlib/monitorlibrary.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -57,6 +58,12 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Initializing KV API");
     erg.init(debugMode, &logger);
+    const MonitorInUse monitor = monitorInUse();
+    if (debugMode)
+        logger.logEvent("Monitor", QString::fromLocal8Bit(monitor.description.c_str()));
+    // The rower must see at a glance that no rowing machine gives these readings.
+    if (monitor.simulated)
+        setWindowTitle(windowTitle() + tr(" (simulated rower)"));
 
     auto *timer = new QTimer(this);
     // The poll thread aims its replies just before each tick: a coarse timer's jitter (up to

@@ -12,7 +12,7 @@ PollThread::PollThread() = default;
 
 PollThread::~PollThread()
 {
-    stopped.store(true, std::memory_order_relaxed);
+    requestStop();
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
 }
@@ -50,12 +50,25 @@ std::optional<PollClock::time_point> PollThread::lastTick() const
     return PollClock::time_point(PollClock::duration(ticked));
 }
 
+bool PollThread::requestStop()
+{
+    const bool setNow = !stopped.exchange(true, std::memory_order_relaxed);
+    // Taking the lock orders the flag before the sleeper's test of it: the wake-up is not lost.
+    {
+        const std::lock_guard lock(sleepMutex);
+    }
+    sleepEnd.notify_all();
+    return setNow;
+}
+
 void PollThread::sleepFor(std::chrono::milliseconds pause)
 {
-    if (sleepFunction)
+    if (sleepFunction) {
         sleepFunction(pause);
-    else
-        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        return;
+    }
+    std::unique_lock lock(sleepMutex);
+    sleepEnd.wait_for(lock, pause, [this] { return stopped.load(std::memory_order_relaxed); });
 }
 
 void PollThread::run()

@@ -6,8 +6,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class T5Logger;
@@ -39,8 +41,9 @@ public:
     bool isStopped() const { return stopped.load(std::memory_order_relaxed); }
     // Set when the last run ended, or is ending, on a failed command; cleared by launch.
     bool hasFailed() const { return failed.load(std::memory_order_relaxed); }
-    // Asks the running thread to end after its current pass; true if this call set the flag.
-    bool requestStop() { return !stopped.exchange(true, std::memory_order_relaxed); }
+    // Asks the running thread to end after its current command, cutting its sleep short; true
+    // if this call set the flag.
+    bool requestStop();
 
     // Starts polling, with rows going to log when it is not null. A previous run still finishing
     // its last pass is waited for first (at most one command and one sleep), since starting a
@@ -53,7 +56,8 @@ public:
     void noteTick();
 
     // Test seams, to be set while the thread is not running: the time from one pass to the
-    // next (and between the ticks), and what sleeps between them (QThread::msleep unless set).
+    // next (and between the ticks), and what sleeps between them (unless set, a wait that a stop
+    // request cuts short).
     void setPollInterval(std::chrono::milliseconds interval);
     void setSleepFunction(SleepFunction sleep);
 
@@ -85,6 +89,9 @@ private:
     std::atomic<bool> runReturned { false };
     std::chrono::milliseconds pollInterval { 500 };
     SleepFunction sleepFunction;
+    // The sleep between two passes waits on these, so that a stop request wakes it.
+    std::mutex sleepMutex;
+    std::condition_variable sleepEnd;
 };
 
 #endif // POLLTHREAD_H

@@ -118,6 +118,7 @@ private slots:
     void pollsAgainAfterAFailure();
     void launchDuringTheLastPassPollsAgain();
     void stopRightAfterLaunch();
+    void stopCutsTheSleepShort();
     void replyCountMovesWithEveryGoodReply();
     void destroyWhileRunning_data();
     void destroyWhileRunning();
@@ -414,6 +415,18 @@ void TestPollThread::stopRightAfterLaunch()
     thread.setSleepFunction([](std::chrono::milliseconds) {});
     thread.launch(logger.get());
     // Made before the thread may even have entered its loop: it must not be overwritten.
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+}
+
+void TestPollThread::stopCutsTheSleepShort()
+{
+    PollThread thread;
+    thread.setPollInterval(std::chrono::hours(1));
+    thread.launch(logger.get());
+    QTRY_COMPARE(thread.replyCount(), 1u);
     QVERIFY(thread.requestStop());
     QVERIFY(thread.wait(10000));
     QCOMPARE(monitor->callCount("CSAFE_command"), 1);
