@@ -11,6 +11,7 @@ struct BackendChoice
     std::unique_ptr<MonitorBackend> backend; // null when the setting was refused
     uint16_t error = 0;
     std::string message; // one line for the user when the setting was refused
+    std::string notice {}; // one line for the user about a setting taken with a reservation
 };
 
 // Chooses the backend that the value of POWERHOLD_MONITOR asks for (null or empty: the

@@ -79,6 +79,8 @@ uint16_t tkcmdsetDDI_init()
                 std::fprintf(stderr, "%s\n", choice.message.c_str());
                 return choice.error;
             }
+            if (!choice.notice.empty())
+                std::fprintf(stderr, "%s\n", choice.notice.c_str());
             activeBackend = std::move(choice.backend);
         }
         backend = activeBackend;
