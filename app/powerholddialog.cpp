@@ -1,6 +1,7 @@
 #include "powerholddialog.h"
 
 #include "app/challengefigures.h"
+#include "app/debuglogchoice.h"
 #include "app/version.h"
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -90,12 +92,35 @@ PowerholdDialog::~PowerholdDialog() = default;
 
 void PowerholdDialog::openDebugLog()
 {
-    // An empty name (the user cancelled) still goes to the log, which then writes nothing.
-    const QString fileName = QFileDialog::getSaveFileName(
+    // Opening the log empties its file: never the recording that the monitor plays back.
+    const QString recording
+        = replayedRecording(QString::fromLocal8Bit(qgetenv("POWERHOLD_MONITOR")));
+    QString fileName;
+    for (;;) {
+        fileName = QFileDialog::getSaveFileName(
             this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
-    logger.open(fileName);
+        if (!isSameFile(fileName, recording))
+            break;
+        tellRower(recordingChosenText(recording));
+    }
+
+    // A cancelled dialog is the rower's own choice: a line on standard error is enough.
+    if (fileName.isEmpty()) {
+        std::fprintf(stderr, "Powerhold: %s\n", qPrintable(noLogChosenText()));
+        return;
+    }
+    if (!logger.open(fileName)) {
+        tellRower(logNotOpenedText(fileName, logger.errorString()));
+        return;
+    }
     // Which build wrote the log, so that a log sent in with a question can be placed.
     logger.logEvent("Powerhold version", QStringLiteral(POWERHOLD_VERSION));
+}
+
+void PowerholdDialog::tellRower(const QString &text)
+{
+    std::fprintf(stderr, "Powerhold: %s\n", qPrintable(text));
+    QMessageBox::warning(this, tr("Log File"), text);
 }
 
 void PowerholdDialog::readConfiguration()

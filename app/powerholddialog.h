@@ -49,6 +49,8 @@ private:
     friend class TickBenchmark;
 
     void openDebugLog();
+    // Says it on standard error and in a message box over the window.
+    void tellRower(const QString &text);
     void readConfiguration();
     void searchForMonitor();
     quint32 stepChallenge();

@@ -184,9 +184,13 @@ void TestChallenge::configurationIsRead_data()
     QTest::addColumn<int>("userWeight");
     QTest::addColumn<int>("target");
 
-    QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80;
-    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250;
-    QTest::newRow("custom left empty") << "150" << "" << 150 << 0;
+    QTest::addColumn<bool>("escape"); // closed with Escape instead of "Start!"
+
+    QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80 << false;
+    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250 << false;
+    // "Start!" refuses an empty custom target; Escape leaves the fields to be read as they are.
+    QTest::newRow("custom left empty, Escape") << "150" << "" << 150 << 0 << true;
+    QTest::newRow("80 W, Escape") << "160" << QString() << 160 << 80 << true;
 }
 
 void TestChallenge::configurationIsRead()
@@ -195,8 +199,11 @@ void TestChallenge::configurationIsRead()
     QFETCH(QString, customWatts);
     QFETCH(int, userWeight);
     QFETCH(int, target);
+    QFETCH(bool, escape);
 
-    start({ weight, customWatts, {} });
+    StartUpAnswers answers { weight, customWatts, {} };
+    answers.closeWithEscape = escape;
+    start(answers);
     QCOMPARE(window->userWeight, userWeight);
     QCOMPARE(window->targetWatts, quint32(target));
     QCOMPARE(window->wattmeter->target(), target);
