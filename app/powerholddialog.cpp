@@ -2,6 +2,7 @@
 
 #include "app/challengefigures.h"
 #include "app/debuglogchoice.h"
+#include "app/terminationsignals.h"
 #include "app/version.h"
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
@@ -44,6 +45,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
                    | Qt::WindowMaximizeButtonHint);
     setWindowIcon(QIcon(QStringLiteral("phicon.gif")));
     this->debugMode = debugMode;
+    // A logout, kill or Ctrl+C ends the program as "Close" does, at any point from here on.
+    connect(new TerminationSignals(this), &TerminationSignals::received, this,
+        &PowerholdDialog::endOnSignal);
     if (debugMode)
         openDebugLog();
 
@@ -267,13 +271,25 @@ void PowerholdDialog::finishChallenge()
         return;
     }
 
-    // Close: the poll thread is stopped first, so that nothing runs while the process exits
-    // and the exit row is the log's last.
+    exitProgram();
+}
+
+void PowerholdDialog::exitProgram()
+{
+    // The poll thread is stopped first, so that nothing runs while the process exits and the
+    // exit row is the log's last.
     erg.killPollThread();
     erg.pollThread.wait();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);
+}
+
+void PowerholdDialog::endOnSignal(int signalNumber)
+{
+    if (debugMode)
+        logger.logEvent("Ending on a termination signal", TerminationSignals::name(signalNumber));
+    exitProgram();
 }
 
 void PowerholdDialog::showWatts(quint32 watts)

@@ -57,6 +57,9 @@ private:
     quint32 beginChallengeWhenOnTarget();
     quint32 stepRunningChallenge();
     void finishChallenge();
+    // Stops the poll thread, writes the exit row and ends the process with status 0.
+    [[noreturn]] void exitProgram();
+    void endOnSignal(int signalNumber);
     void showWatts(quint32 watts);
 
     quint32 targetWatts = 0;
