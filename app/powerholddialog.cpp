@@ -263,6 +263,7 @@ void PowerholdDialog::finishChallenge()
     summaryDialog->labelTime->setText(timeRowedText(secondsRowed));
     summaryDialog->labelMeters->setText(metersRowedText(distanceRowed));
     summaryDialog->labelCalories->setText(caloriesBurnedText(caloriesShown));
+    centreOverWindow(summaryDialog);
     if (summaryDialog->exec() != 0) {
         lastDistance = 0;
         stalledTicks = 0;
@@ -272,6 +273,17 @@ void PowerholdDialog::finishChallenge()
     }
 
     exitProgram();
+}
+
+void PowerholdDialog::centreOverWindow(QWidget *dialog) const
+{
+    // Qt centres a dialog over its parent only until it has been moved, and a window manager
+    // moves it when it is first shown: from the second challenge on it would open wherever the
+    // window manager put it last, at (0, 0) under some.
+    // The dialog's contents over the window's contents: their frames, if any, play no part.
+    QRect placed(QPoint(), dialog->size());
+    placed.moveCenter(geometry().center());
+    dialog->setGeometry(placed);
 }
 
 void PowerholdDialog::exitProgram()

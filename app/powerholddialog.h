@@ -57,6 +57,7 @@ private:
     quint32 beginChallengeWhenOnTarget();
     quint32 stepRunningChallenge();
     void finishChallenge();
+    void centreOverWindow(QWidget *dialog) const;
     // Stops the poll thread, writes the exit row and ends the process with status 0.
     [[noreturn]] void exitProgram();
     void endOnSignal(int signalNumber);

@@ -5,7 +5,7 @@ set -eu
 
 # clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only.
 PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps imagemagick
+fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
 dpkg-dev desktop-file-utils clang libclang-rt-14-dev"
 
 missing=""
