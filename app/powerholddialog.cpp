@@ -65,6 +65,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     erg.init(debugMode, &logger);
 
     auto *timer = new QTimer(this);
+    // The poll thread aims its replies just before each tick: a coarse timer's jitter (up to
+    // 5 %) would make some of them late.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, SIGNAL(timeout()), this, SLOT(updateCurrentWatts()));
     if (debugMode)
         logger.logEvent("Starting erg query & update loop timer");
@@ -138,6 +141,7 @@ void PowerholdDialog::readConfiguration()
 
 void PowerholdDialog::updateCurrentWatts()
 {
+    erg.pollThread.noteTick();
     // While the rower reads the summary, the challenge stands still: the answer alone decides
     // what follows.
     if (summaryDialog->isVisible())
@@ -146,21 +150,53 @@ void PowerholdDialog::updateCurrentWatts()
         searchForMonitor();
         return;
     }
+    if (waitingForChallenge() && erg.pollThread.hasFailed()) {
+        restartPolling();
+        return;
+    }
     showWatts(stepChallenge());
+}
+
+bool PowerholdDialog::waitingForChallenge() const
+{
+    return appState == APPSTATE_CAPTUREBOGUSWATTS || appState == APPSTATE_WAITFORVALIDWATTS
+            || appState == APPSTATE_WAITFORTARGETWATTS;
+}
+
+// Polling ended on an error before the challenge began: nothing would ever move the state on,
+// so the number says that no monitor is heard and polling starts again at the pace of
+// discovery, until the monitor answers again. The state waits where it is.
+void PowerholdDialog::restartPolling()
+{
+    currentWattsLabel->setText(QStringLiteral("---"));
+    if (!retryIsDue())
+        return;
+    if (debugMode)
+        logger.logEvent("Launching Erg Communications Thread");
+    erg.launchPollThread();
 }
 
 void PowerholdDialog::searchForMonitor()
 {
     currentWattsLabel->setText(QStringLiteral("---"));
     erg.killPollThread();
-    if (discoveryCountdown != 0) {
-        --discoveryCountdown;
+    if (!retryIsDue())
         return;
-    }
     if (debugMode)
         logger.logEvent("No KV Detected, retrying");
     erg.discoverMonitors();
+}
+
+// True on every seventh call, the first included: the pace at which a missing monitor is
+// looked for again.
+bool PowerholdDialog::retryIsDue()
+{
+    if (discoveryCountdown != 0) {
+        --discoveryCountdown;
+        return false;
+    }
     discoveryCountdown = kTicksBetweenDiscoveries;
+    return true;
 }
 
 quint32 PowerholdDialog::stepChallenge()
@@ -180,14 +216,15 @@ quint32 PowerholdDialog::stepChallenge()
             logger.logState("APPSTATE_CAPTUREBOGUSWATTS");
         return 0;
     case APPSTATE_CAPTUREBOGUSWATTS:
-        // This reading may be stale; only one that differs from it counts as fresh.
-        bogusWatts = poll.power();
+        // The reading now may be stale; only one from a later reply counts as fresh, whatever
+        // its value: a steady power must start the challenge too.
+        staleReplyCount = poll.replyCount();
         appState = APPSTATE_WAITFORVALIDWATTS;
         if (debugMode)
             logger.logState("APPSTATE_WAITFORVALIDWATTS");
         return 0;
     case APPSTATE_WAITFORVALIDWATTS:
-        if (poll.power() == bogusWatts)
+        if (poll.replyCount() == staleReplyCount)
             return 0;
         appState = APPSTATE_WAITFORTARGETWATTS;
         if (debugMode)

@@ -53,6 +53,9 @@ private:
     void tellRower(const QString &text);
     void readConfiguration();
     void searchForMonitor();
+    bool retryIsDue();
+    bool waitingForChallenge() const;
+    void restartPolling();
     quint32 stepChallenge();
     quint32 beginChallengeWhenOnTarget();
     quint32 stepRunningChallenge();
@@ -79,7 +82,7 @@ private:
     quint32 lastPace = 0;
     quint32 startDistance = 0;
     quint32 lastDistance = 0;
-    quint32 bogusWatts = 0;
+    quint32 staleReplyCount = 0; // the poll thread's reply count when the challenge was set up
     quint32 stalledTicks = 0;
     qint32 discoveryCountdown = 0;
     int caloriesShown = 0; // kept when the pace gives no finite estimate

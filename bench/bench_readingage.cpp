@@ -1,8 +1,12 @@
 // How old the reading is that the gauge paints: from the moment the poll thread was handed the
 // reply that brought it to the moment the gauge paints it, with the real 500 ms timer and the
-// real poll thread against the simulated rower, for a few minutes. Then how long a stop request
-// takes to end the poll thread.
+// real poll thread, for a few minutes. Then how long a stop request takes to end the poll
+// thread.
 //
+// usage: bench_readingage [sim | emulator | slow]
+//   sim       the simulated rower in the program itself (default)
+//   emulator  powerhold-emulator rowing the same session over a pseudo-terminal
+//   slow      the simulated rower taking 400 ms to answer each poll, longer than a tick
 // POWERHOLD_BENCH_AGE_SECONDS sets how long the challenge runs (default 150).
 
 #include "app/fontsubstitutions.h"
@@ -12,12 +16,17 @@
 #include "configurationanswer.h"
 #include "erg/t5erg.h"
 #include "monitorlib/monitorlibrary.h"
+#include "monitorlib/simulatedmonitor.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"
 
+#include "monitorlib/serialmonitor.h"
+
 #include <QApplication>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -35,6 +44,10 @@ constexpr int kDefaultSeconds = 150;
 constexpr double kTickMilliseconds = 500;
 constexpr int kStopTrials = 8;
 constexpr int kLongestStopDelayMilliseconds = 600;
+constexpr double kMedianAgeGoal = 100;
+constexpr double kWorstAgeGoal = 250;
+constexpr std::chrono::milliseconds kSlowMonitorDelay { 400 };
+constexpr int kEmulatorStartMs = 10000;
 
 double median(std::vector<double> values)
 {
@@ -92,6 +105,45 @@ std::vector<double> stopTimes()
     return times;
 }
 
+// powerhold-emulator rowing the benchmark's session on a pseudo-terminal, for as long as it
+// lives.
+class EmulatedMonitor
+{
+public:
+    EmulatedMonitor()
+    {
+        const QString session = folder.filePath(QStringLiteral("session.txt"));
+        writeBenchSession(session);
+        process.start(QStringLiteral(POWERHOLD_BENCH_EMULATOR),
+            { QStringLiteral("--session"), session });
+        if (process.waitForReadyRead(kEmulatorStartMs) && process.canReadLine())
+            device = QString::fromLocal8Bit(process.readLine()).trimmed().toStdString();
+    }
+    ~EmulatedMonitor()
+    {
+        process.terminate();
+        process.waitForFinished(kEmulatorStartMs);
+    }
+
+    QTemporaryDir folder;
+    QProcess process;
+    std::string device; // empty when the emulator did not start
+};
+
+std::shared_ptr<TaggingMonitor> chosenMonitor(const QString &kind, EmulatedMonitor *emulator)
+{
+    std::string error;
+    RowingSession session = *RowingSession::parse(benchSessionText(), error);
+    if (kind == QLatin1String("sim"))
+        return std::make_shared<TaggingMonitor>(std::move(session));
+    if (kind == QLatin1String("slow"))
+        return std::make_shared<TaggingMonitor>(
+            std::make_unique<SimulatedMonitor>(std::move(session)), kSlowMonitorDelay);
+    if (kind == QLatin1String("emulator") && emulator && !emulator->device.empty())
+        return std::make_shared<TaggingMonitor>(std::make_unique<SerialMonitor>(emulator->device));
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -99,9 +151,17 @@ int main(int argc, char *argv[])
     useOffscreenPlatform();
     QApplication application(argc, argv);
     registerFontSubstitutions();
-    std::string error;
-    std::optional<RowingSession> session = RowingSession::parse(benchSessionText(), error);
-    auto monitor = std::make_shared<TaggingMonitor>(std::move(*session));
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString kind = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("sim");
+    std::unique_ptr<EmulatedMonitor> emulator;
+    if (kind == QLatin1String("emulator"))
+        emulator = std::make_unique<EmulatedMonitor>();
+    const std::shared_ptr<TaggingMonitor> monitor = chosenMonitor(kind, emulator.get());
+    if (!monitor) {
+        std::fprintf(stderr, "bench_readingage: no monitor \"%s\" (sim, emulator or slow)\n",
+            qPrintable(kind));
+        return 1;
+    }
     installMonitorBackend(monitor);
 
     const int seconds = qEnvironmentVariableIsSet("POWERHOLD_BENCH_AGE_SECONDS")
@@ -115,13 +175,20 @@ int main(int argc, char *argv[])
     }
     const std::vector<double> stops = stopTimes();
 
-    std::printf("age of the reading on the gauge: %zu paints over %d s, poll period %.1f ms\n\n",
-        ages.size(), seconds, period);
+    std::printf("age of the reading on the gauge (%s): %zu paints over %d s, poll period %.1f ms"
+                "\n\n",
+        qPrintable(kind), ages.size(), seconds, period);
     std::printf("%-44s %12s   %10s\n", "figure", "measured", "bound");
-    printFigure("median age", median(ages), period + kTickMilliseconds);
-    printFigure(
-        "worst age", *std::max_element(ages.begin(), ages.end()), period + kTickMilliseconds);
+    if (kind == QLatin1String("slow")) {
+        // A monitor slower than a tick: one command per tick, neither piling up nor spinning.
+        const bool onceATick = period >= kTickMilliseconds - 1 && period <= 2 * kTickMilliseconds;
+        std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "one or two ticks",
+            onceATick ? "ok" : "MISSED");
+    } else {
+        printFigure("median age", median(ages), kMedianAgeGoal);
+        printFigure("worst age", *std::max_element(ages.begin(), ages.end()), kWorstAgeGoal);
+    }
     printFigure("worst stop request to the thread's end",
-        *std::max_element(stops.begin(), stops.end()), period);
+        *std::max_element(stops.begin(), stops.end()), kTickMilliseconds);
     return 0;
 }

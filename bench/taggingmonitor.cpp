@@ -1,5 +1,9 @@
 #include "taggingmonitor.h"
 
+#include "monitorlib/simulatedmonitor.h"
+
+#include <thread>
+
 namespace {
 
 // Where the power lies in a poll reply: low byte, then high byte.
@@ -9,25 +13,44 @@ constexpr std::size_t kPowerHigh = 17;
 } // namespace
 
 TaggingMonitor::TaggingMonitor(RowingSession session)
-    : m_monitor(std::move(session))
+    : m_monitor(std::make_unique<SimulatedMonitor>(std::move(session)))
 {
+}
+
+TaggingMonitor::TaggingMonitor(
+    std::unique_ptr<MonitorBackend> monitor, std::chrono::milliseconds delay)
+    : m_monitor(std::move(monitor))
+    , m_delay(delay)
+{
+}
+
+uint16_t TaggingMonitor::initProtocol(uint16_t timeoutMs)
+{
+    return m_monitor->initProtocol(timeoutMs);
+}
+
+std::optional<std::string> TaggingMonitor::errorText(uint16_t code)
+{
+    return m_monitor->errorText(code);
 }
 
 uint16_t TaggingMonitor::discover(MonitorModel model, uint16_t startAddress, uint16_t &count)
 {
-    return m_monitor.discover(model, startAddress, count);
+    return m_monitor->discover(model, startAddress, count);
 }
 
 uint16_t TaggingMonitor::identity(
     IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
 {
-    return m_monitor.identity(field, unitAddress, text);
+    return m_monitor->identity(field, unitAddress, text);
 }
 
 uint16_t TaggingMonitor::command(
     uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
 {
-    const uint16_t result = m_monitor.command(unitAddress, elements, reply);
+    if (m_delay.count() > 0)
+        std::this_thread::sleep_for(m_delay);
+    const uint16_t result = m_monitor->command(unitAddress, elements, reply);
     if (result != 0 || reply.size() <= kPowerHigh)
         return result;
     const std::lock_guard lock(m_mutex);
@@ -44,7 +67,7 @@ uint16_t TaggingMonitor::command(
 
 uint8_t TaggingMonitor::status()
 {
-    return m_monitor.status();
+    return m_monitor->status();
 }
 
 std::optional<TaggingMonitor::Clock::time_point> TaggingMonitor::handedOver(int watts) const

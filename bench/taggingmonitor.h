@@ -1,22 +1,27 @@
 #ifndef TAGGINGMONITOR_H
 #define TAGGINGMONITOR_H
 
-#include "monitorlib/simulatedmonitor.h"
+#include "monitorlib/monitorbackend.h"
+#include "monitorlib/rowingsession.h"
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
-// The simulated rower's monitor, with every reply's power made different from the last few
-// hundred: each shown reading then tells which poll brought it, and when that poll's reply was
-// handed to the poll thread, which stores it right away.
+// A monitor (the simulated rower's unless another is given), with every reply's power made
+// different from the last few hundred: each shown reading then tells which poll brought it, and
+// when that poll's reply was handed to the poll thread, which stores it right away. A delay
+// makes it a monitor that takes that long to answer each poll.
 class TaggingMonitor : public MonitorBackend
 {
 public:
     using Clock = std::chrono::steady_clock;
 
     explicit TaggingMonitor(RowingSession session);
+    explicit TaggingMonitor(std::unique_ptr<MonitorBackend> monitor,
+        std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
     uint16_t discover(MonitorModel model, uint16_t startAddress, uint16_t &count) override;
     uint16_t identity(
@@ -24,6 +29,8 @@ public:
     uint16_t command(uint16_t unitAddress, const std::vector<uint32_t> &elements,
         std::vector<uint32_t> &reply) override;
     uint8_t status() override;
+    uint16_t initProtocol(uint16_t timeoutMs) override;
+    std::optional<std::string> errorText(uint16_t code) override;
 
     // When the latest reply with this power was handed over; nothing if none was.
     std::optional<Clock::time_point> handedOver(int watts) const;
@@ -35,7 +42,8 @@ public:
     static constexpr int kTagCount = 250;
 
 private:
-    SimulatedMonitor m_monitor;
+    std::unique_ptr<MonitorBackend> m_monitor;
+    std::chrono::milliseconds m_delay { 0 };
     mutable std::mutex m_mutex;
     std::map<int, Clock::time_point> m_handedOver;
     int m_replies = 0;

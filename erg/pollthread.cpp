@@ -4,6 +4,7 @@
 #include "monitorapi.h"
 #include "monitorerror.h"
 #include "pollreply.h"
+#include "pollschedule.h"
 
 #include <algorithm>
 
@@ -11,16 +12,19 @@ PollThread::PollThread() = default;
 
 PollThread::~PollThread()
 {
-    closing.store(true, std::memory_order_relaxed);
-    stopped.store(true, std::memory_order_relaxed);
+    requestStop();
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
 }
 
-void PollThread::enableDebugLog(T5Logger *log)
+void PollThread::launch(T5Logger *log)
 {
-    debug = true;
+    wait();
+    debug = log != nullptr;
     logger = log;
+    failed.store(false, std::memory_order_relaxed);
+    stopped.store(false, std::memory_order_relaxed);
+    start();
 }
 
 void PollThread::setPollInterval(std::chrono::milliseconds interval)
@@ -33,19 +37,57 @@ void PollThread::setSleepFunction(SleepFunction sleep)
     sleepFunction = std::move(sleep);
 }
 
+void PollThread::noteTick()
+{
+    tickTime.store(PollClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+std::optional<PollClock::time_point> PollThread::lastTick() const
+{
+    const PollClock::rep ticked = tickTime.load(std::memory_order_relaxed);
+    if (ticked == 0)
+        return std::nullopt;
+    return PollClock::time_point(PollClock::duration(ticked));
+}
+
+bool PollThread::requestStop()
+{
+    const bool setNow = !stopped.exchange(true, std::memory_order_relaxed);
+    // Taking the lock orders the flag before the sleeper's test of it: the wake-up is not lost.
+    {
+        const std::lock_guard lock(sleepMutex);
+    }
+    sleepEnd.notify_all();
+    return setNow;
+}
+
+void PollThread::sleepFor(std::chrono::milliseconds pause)
+{
+    if (sleepFunction) {
+        sleepFunction(pause);
+        return;
+    }
+    std::unique_lock lock(sleepMutex);
+    sleepEnd.wait_for(lock, pause, [this] { return stopped.load(std::memory_order_relaxed); });
+}
+
 void PollThread::run()
 {
+    using std::chrono::milliseconds;
     const std::array<uint32_t, 5> command = kPollCommand;
-    stopped.store(false, std::memory_order_relaxed);
+    std::optional<milliseconds> roundTrip;
+    std::optional<PollClock::time_point> aim;
     // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
     // which it arrives, and every pass sends one command.
     do {
+        const PollClock::time_point sent = PollClock::now();
         poll(command);
-        if (sleepFunction)
-            sleepFunction(pollInterval);
-        else
-            QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
-    } while (!stopped.load(std::memory_order_relaxed) && !closing.load(std::memory_order_relaxed));
+        const PollClock::time_point answered = PollClock::now();
+        roundTrip = updatedRoundTrip(roundTrip, std::chrono::ceil<milliseconds>(answered - sent));
+        const PollPass next = nextPollPass(answered, lastTick(), pollInterval, *roundTrip, aim);
+        aim = next.aim;
+        sleepFor(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next.start - answered)));
+    } while (!stopped.load(std::memory_order_relaxed));
 
     if (debug)
         logger->logEvent("T5Erg::PollThread->Exiting");
@@ -61,6 +103,7 @@ void PollThread::poll(const std::array<uint32_t, 5> &command)
     if (result != 0) {
         if (debug)
             logger->logEvent(monitorErrorRow("T5Erg::PollThread->Error (%d): %s %s", result));
+        failed.store(true, std::memory_order_relaxed);
         stopped.store(true, std::memory_order_relaxed);
         return;
     }
@@ -71,6 +114,7 @@ void PollThread::poll(const std::array<uint32_t, 5> &command)
         currentMeters.store(readings.meters, std::memory_order_relaxed);
         currentPace.store(readings.pace, std::memory_order_relaxed);
         currentPower.store(readings.power, std::memory_order_relaxed);
+        replies.fetch_add(1, std::memory_order_release);
     } else {
         if (!debug)
             return;

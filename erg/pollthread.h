@@ -6,8 +6,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 class T5Logger;
 
@@ -29,17 +32,32 @@ public:
     quint32 power() const { return currentPower.load(std::memory_order_relaxed); }
     quint32 meters() const { return currentMeters.load(std::memory_order_relaxed); }
 
-    // Set from construction until the thread runs, and again once it was asked to stop or a
-    // command failed; it stays set after the thread has ended.
+    // How many good replies the thread has stored since construction: a reading is newer than
+    // another when this count has moved, even if its value is the same.
+    quint32 replyCount() const { return replies.load(std::memory_order_acquire); }
+
+    // Set from construction until the thread is launched, and again once it was asked to stop
+    // or a command failed; it stays set after the thread has ended.
     bool isStopped() const { return stopped.load(std::memory_order_relaxed); }
-    // Asks the running thread to end after its current pass; true if this call set the flag.
-    bool requestStop() { return !stopped.exchange(true, std::memory_order_relaxed); }
+    // Set when the last run ended, or is ending, on a failed command; cleared by launch.
+    bool hasFailed() const { return failed.load(std::memory_order_relaxed); }
+    // Asks the running thread to end after its current command, cutting its sleep short; true
+    // if this call set the flag.
+    bool requestStop();
 
-    // Rows go to logger from the next start on. Call only while the thread is not running.
-    void enableDebugLog(T5Logger *log);
+    // Starts polling, with rows going to log when it is not null. A previous run still finishing
+    // its last pass is waited for first (at most one command and one sleep), since starting a
+    // running thread does nothing. The flags are cleared here, before the thread starts, so
+    // that a stop request made at once afterwards is not lost.
+    void launch(T5Logger *log = nullptr);
 
-    // Test seams, to be set while the thread is not running: the pause between two polls, and
-    // what takes it (QThread::msleep unless set).
+    // Called by the GUI on each of its ticks, which come once per poll interval: the thread
+    // times its commands so that their replies land just before a tick. Any thread.
+    void noteTick();
+
+    // Test seams, to be set while the thread is not running: the time from one pass to the
+    // next (and between the ticks), and what sleeps between them (unless set, a wait that a stop
+    // request cuts short).
     void setPollInterval(std::chrono::milliseconds interval);
     void setSleepFunction(SleepFunction sleep);
 
@@ -47,24 +65,33 @@ protected:
     void run() override;
 
 private:
+    // launch is the way to start the thread: it clears the flags that run relies on.
+    using QThread::start;
+
     void poll(const std::array<uint32_t, 5> &command);
+    std::optional<std::chrono::steady_clock::time_point> lastTick() const;
+    void sleepFor(std::chrono::milliseconds pause);
 
     std::atomic<quint32> currentPace { 0 };
     std::atomic<quint32> currentPower { 0 };
     std::atomic<quint32> currentMeters { 0 };
+    std::atomic<quint32> replies { 0 };
     std::atomic<bool> stopped { true };
+    std::atomic<bool> failed { false };
+    // When the GUI last ticked, on the steady clock; 0 until it has.
+    std::atomic<std::chrono::steady_clock::rep> tickTime { 0 };
     bool debug = false;
     T5Logger *logger = nullptr;
 
-    // Set only by the destructor: run clears stopped when it starts, so a stop request made
-    // before that would be lost and the wait would never end.
-    std::atomic<bool> closing { false };
     // Stored by run as its last step and loaded after wait(): the wait synchronises through
     // Qt's own primitives, which a race checker cannot see, and this makes the end of run
     // visible to it before the object goes away.
     std::atomic<bool> runReturned { false };
     std::chrono::milliseconds pollInterval { 500 };
     SleepFunction sleepFunction;
+    // The sleep between two passes waits on these, so that a stop request wakes it.
+    std::mutex sleepMutex;
+    std::condition_variable sleepEnd;
 };
 
 #endif // POLLTHREAD_H

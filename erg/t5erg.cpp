@@ -79,13 +79,9 @@ bool T5Erg::launchPollThread()
 {
     if (!found)
         return false;
-    if (debug) {
+    if (debug)
         logger->logEvent("T5Erg::Launching erg communcations thread");
-        // A thread still finishing its last pass keeps the log it was started with.
-        if (!pollThread.isRunning())
-            pollThread.enableDebugLog(logger);
-    }
-    pollThread.start();
+    pollThread.launch(debug ? logger : nullptr);
     return true;
 }
 

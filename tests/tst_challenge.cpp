@@ -2,11 +2,13 @@
 #include "app/version.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/scriptedmonitor.h"
 #include "startupanswers.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,8 @@ private slots:
 
     void challengeBeginsAtTheFourthTick();
     void staleReadingsKeepWaiting();
+    void lostMonitorIsPolledAgainBeforeTheChallenge_data();
+    void lostMonitorIsPolledAgainBeforeTheChallenge();
     void configurationIsRead_data();
     void configurationIsRead();
     void statisticsFollowTheRower();
@@ -60,6 +64,8 @@ private:
     quint32 meters = 0;
     QTemporaryDir folder;
     QStringList summaryTexts;
+    // Where a test makes the poll thread take one pass at a time.
+    QSemaphore passes;
 };
 
 void TestChallenge::init()
@@ -67,11 +73,16 @@ void TestChallenge::init()
     monitor = installScriptedMonitor();
     now = 0;
     meters = 1000;
+    passes.acquire(passes.available());
     summaryTexts.clear();
 }
 
 void TestChallenge::cleanup()
 {
+    // A poll thread held between passes must see the stop request once it is let go.
+    if (window)
+        window->erg.killPollThread();
+    passes.release(1000);
     window.reset();
 }
 
@@ -161,21 +172,86 @@ void TestChallenge::challengeBeginsAtTheFourthTick()
 void TestChallenge::staleReadingsKeepWaiting()
 {
     start();
+    window->erg.pollThread.setSleepFunction(
+        [this](std::chrono::milliseconds) { passes.acquire(); });
+    monitor->setReadings(meters, 500, 120);
     tick();
     tick();
-    QTRY_VERIFY(!poll().isStopped());
-    row(meters, 500, 0);
+    QTRY_COMPARE(poll().replyCount(), 1u);
     for (int i = 0; i < 5; ++i)
         tick();
     QCOMPARE(window->appState, int(APPSTATE_WAITFORVALIDWATTS));
     QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("0"));
     QCOMPARE(window->currentWattsLabel->styleSheet(), QStringLiteral("color: #ff0000;"));
 
-    // A reading that differs from the captured one is fresh, even below the target.
-    row(meters, 500, 40);
+    // A later reply is fresh even though the rower holds the same power.
+    passes.release();
+    QTRY_COMPARE(poll().replyCount(), 2u);
     tick();
     QCOMPARE(window->appState, int(APPSTATE_WAITFORTARGETWATTS));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("40"));
+    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("120"));
+    tick();
+    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+}
+
+void TestChallenge::lostMonitorIsPolledAgainBeforeTheChallenge_data()
+{
+    QTest::addColumn<int>("lostIn");
+    QTest::newRow("warming up") << int(APPSTATE_WAITFORVALIDWATTS);
+    QTest::newRow("start panel up") << int(APPSTATE_WAITFORTARGETWATTS);
+    QTest::newRow("try again") << int(APPSTATE_CONFIGURED);
+}
+
+// A monitor that stops answering before the challenge begins ends polling; the number shows
+// "---" and polling starts again at the pace of discovery until the monitor answers.
+void TestChallenge::lostMonitorIsPolledAgainBeforeTheChallenge()
+{
+    QFETCH(int, lostIn);
+    start();
+    if (lostIn == APPSTATE_CONFIGURED) {
+        // The monitor goes away during a challenge and is still away at "Try Again".
+        beginChallenge();
+        monitor->queueCommandFailure(kMonitorPortMissing);
+        QTRY_VERIFY(poll().isFinished());
+        monitor->queueCommandFailure(kMonitorPortMissing);
+        for (int i = 0; i < 6; ++i)
+            tick();
+        tickIntoSummary();
+        tick(); // APPSTATE_CONFIGURED: the launch fails at once
+    } else {
+        tick();
+        tick();
+        row(meters, 500, 40);
+        tick();
+        if (lostIn == APPSTATE_WAITFORTARGETWATTS)
+            tick();
+        monitor->queueCommandFailure(kMonitorLinkFailed);
+    }
+    QTRY_VERIFY(poll().hasFailed() && poll().isFinished());
+    const int state = window->appState;
+    QVERIFY(state != APPSTATE_GAMEON);
+
+    monitor->setReadings(meters, 500, 100);
+    const int commands = monitor->callCount("CSAFE_command");
+    int launchTick = 0;
+    for (int tickNumber = 1; tickNumber <= 7 && launchTick == 0; ++tickNumber) {
+        tick();
+        QCOMPARE(window->appState, state);
+        QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("---"));
+        if (!poll().isFinished() || monitor->callCount("CSAFE_command") > commands)
+            launchTick = tickNumber;
+    }
+    QCOMPARE(launchTick, 7);
+    QTRY_COMPARE(poll().power(), 100u);
+
+    // The monitor answers again: the challenge begins as usual.
+    for (int i = 0; i < 3 && window->appState != APPSTATE_GAMEON; ++i) {
+        const quint32 replies = poll().replyCount();
+        QTRY_VERIFY(poll().replyCount() != replies);
+        tick();
+    }
+    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("100"));
 }
 
 void TestChallenge::configurationIsRead_data()

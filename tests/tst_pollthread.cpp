@@ -1,4 +1,5 @@
 #include "erg/pollreply.h"
+#include "erg/pollschedule.h"
 #include "erg/pollthread.h"
 #include "log/t5logger.h"
 #include "logrows.h"
@@ -9,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -105,14 +108,20 @@ private slots:
     void status_data();
     void status();
     void rawText();
+    void nextPass_data();
+    void nextPass();
+    void roundTripEstimate();
     void pollingUntilACommandFails();
     void failingFirstCommand();
     void stopDuringSleep();
     void debugOffWritesNoRows();
     void pollsAgainAfterAFailure();
+    void launchDuringTheLastPassPollsAgain();
+    void stopRightAfterLaunch();
+    void stopCutsTheSleepShort();
+    void replyCountMovesWithEveryGoodReply();
     void destroyWhileRunning_data();
     void destroyWhileRunning();
-
 };
 
 void TestPollThread::init()
@@ -193,6 +202,56 @@ void TestPollThread::rawText()
             + QStringLiteral("0F ").repeated(64) + QLatin1Char(']'));
 }
 
+void TestPollThread::nextPass_data()
+{
+    // Times in milliseconds from an arbitrary origin; -1 for no tick or no previous aim. Ticks
+    // come every 500 ms from the last one.
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("lastTick");
+    QTest::addColumn<int>("roundTrip");
+    QTest::addColumn<int>("previousAim");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("aim");
+
+    QTest::newRow("no tick yet: one period") << 1000 << -1 << 30 << -1 << 1500 << 1500;
+    QTest::newRow("next tick, one round trip ahead") << 1100 << 1000 << 30 << -1 << 1455 << 1500;
+    QTest::newRow("next tick too close: the one after") << 1480 << 1000 << 30 << -1 << 1955 << 2000;
+    QTest::newRow("reply landed early: not the same tick again")
+        << 1490 << 1000 << 5 << 1500 << 1980 << 2000;
+    QTest::newRow("tick seen late in the pass") << 1510 << 1500 << 30 << 1500 << 1955 << 2000;
+    QTest::newRow("slow monitor: once per tick") << 1480 << 1000 << 400 << 1500 << 1585 << 2000;
+    QTest::newRow("slower than a tick: every other one")
+        << 1480 << 1000 << 600 << 1500 << 1885 << 2500;
+}
+
+void TestPollThread::nextPass()
+{
+    QFETCH(int, now);
+    QFETCH(int, lastTick);
+    QFETCH(int, roundTrip);
+    QFETCH(int, previousAim);
+    QFETCH(int, start);
+    QFETCH(int, aim);
+
+    const auto at = [](int ms) { return PollClock::time_point(std::chrono::milliseconds(ms)); };
+    const auto optionalAt = [&at](int ms) {
+        return ms < 0 ? std::nullopt : std::optional<PollClock::time_point>(at(ms));
+    };
+    const PollPass pass = nextPollPass(at(now), optionalAt(lastTick), 500ms,
+        std::chrono::milliseconds(roundTrip), optionalAt(previousAim));
+    QCOMPARE(pass.start, at(start));
+    QCOMPARE(pass.aim, at(aim));
+    QVERIFY(pass.start >= at(now));
+}
+
+void TestPollThread::roundTripEstimate()
+{
+    QCOMPARE(updatedRoundTrip(std::nullopt, 30ms), 30ms);
+    // A slower reply counts at once; faster ones pull the estimate down slowly.
+    QCOMPARE(updatedRoundTrip(30ms, 400ms), 400ms);
+    QCOMPARE(updatedRoundTrip(400ms, 0ms), 350ms);
+}
+
 void TestPollThread::pollingUntilACommandFails()
 {
     monitor->queueReply(kExampleReply, 0x25);
@@ -202,9 +261,8 @@ void TestPollThread::pollingUntilACommandFails()
     SleepRecord<std::chrono::milliseconds> sleeps;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&sleeps](std::chrono::milliseconds ms) { sleeps.add(ms); });
-    thread.start();
+    thread.launch(logger.get());
     QVERIFY(thread.wait(10000));
 
     const QString rx = QStringLiteral("T5Erg::PollThread->RX from KV: | ");
@@ -236,9 +294,8 @@ void TestPollThread::failingFirstCommand()
     SleepRecord<std::pair<std::chrono::milliseconds, QStringList>> sleeps;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&](std::chrono::milliseconds ms) { sleeps.add({ ms, logRows() }); });
-    thread.start();
+    thread.launch(logger.get());
     QVERIFY(thread.wait(10000));
 
     const QString errorRow = QStringLiteral(
@@ -261,9 +318,8 @@ void TestPollThread::stopDuringSleep()
     SleepGate gate;
 
     PollThread thread;
-    thread.enableDebugLog(logger.get());
     thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
-    thread.start();
+    thread.launch(logger.get());
     gate.waitForSleeps(1);
     QVERIFY(thread.requestStop());
     QVERIFY(!thread.requestStop());
@@ -288,7 +344,7 @@ void TestPollThread::debugOffWritesNoRows()
     // Without the debug log the thread has no logger at all: any row would crash.
     PollThread thread;
     thread.setSleepFunction([](std::chrono::milliseconds) {});
-    thread.start();
+    thread.launch();
     QVERIFY(thread.wait(10000));
 
     QCOMPARE(logRows(), QStringList());
@@ -304,20 +360,94 @@ void TestPollThread::pollsAgainAfterAFailure()
     monitor->queueCommandFailure(11);
     PollThread thread;
     thread.setPollInterval(1ms);
-    thread.start();
+    thread.launch();
     QVERIFY(thread.wait(10000));
     // The flag stays set once the thread has ended, so the next challenge may start it again.
     QVERIFY(thread.isStopped());
     QVERIFY(!thread.requestStop());
 
     monitor->setReadings(2000, 400, 90);
-    thread.start();
+    thread.launch();
     QTRY_COMPARE(thread.power(), 90u);
     QCOMPARE(thread.meters(), 2000u);
     QVERIFY(!thread.isStopped());
     QVERIFY(thread.requestStop());
     QVERIFY(thread.wait(10000));
     QVERIFY(thread.isStopped());
+}
+
+void TestPollThread::launchDuringTheLastPassPollsAgain()
+{
+    monitor->queueCommandFailure(11);
+    SleepGate gate;
+    PollThread thread;
+    thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
+    thread.launch();
+    gate.waitForSleeps(1);
+    QVERIFY(thread.isStopped());
+    QVERIFY(thread.hasFailed());
+
+    // The failed run still sleeps out its pass when the next challenge launches polling: the
+    // launch must wait for it to end rather than be lost. The gate opens only once the launch
+    // has been asked for, from another thread, since the launch may block until then.
+    monitor->setReadings(2000, 400, 90);
+    std::atomic<bool> launching { false };
+    std::thread opener([&] {
+        while (!launching.load())
+            std::this_thread::yield();
+        gate.release();
+    });
+    launching.store(true);
+    thread.launch();
+    opener.join();
+
+    QTRY_COMPARE(thread.power(), 90u);
+    QVERIFY(!thread.hasFailed());
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(logRows(), QStringList());
+}
+
+void TestPollThread::stopRightAfterLaunch()
+{
+    monitor->setReadings(10, 300, 100);
+    PollThread thread;
+    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.launch(logger.get());
+    // Made before the thread may even have entered its loop: it must not be overwritten.
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+}
+
+void TestPollThread::stopCutsTheSleepShort()
+{
+    PollThread thread;
+    thread.setPollInterval(std::chrono::hours(1));
+    thread.launch(logger.get());
+    QTRY_COMPARE(thread.replyCount(), 1u);
+    QVERIFY(thread.requestStop());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(monitor->callCount("CSAFE_command"), 1);
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+}
+
+void TestPollThread::replyCountMovesWithEveryGoodReply()
+{
+    // The same readings twice, a reply of the wrong length, the same readings again.
+    monitor->queueReply(kExampleReply);
+    monitor->queueReply(kExampleReply);
+    monitor->queueReply(Reply(18, 0x01));
+    monitor->queueReply(kExampleReply);
+    monitor->queueCommandFailure(11);
+    PollThread thread;
+    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.launch();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(thread.replyCount(), 3u);
+    QCOMPARE(thread.power(), 150u);
+    QVERIFY(thread.hasFailed());
 }
 
 void TestPollThread::destroyWhileRunning_data()
@@ -334,9 +464,8 @@ void TestPollThread::destroyWhileRunning()
     monitor->setReadings(10, 300, 100);
 
     auto thread = std::make_unique<PollThread>();
-    thread->enableDebugLog(logger.get());
     thread->setPollInterval(1ms);
-    thread->start();
+    thread->launch(logger.get());
     if (waitForPolls)
         QTRY_VERIFY(monitor->callCount("CSAFE_command") >= 2);
     thread.reset();

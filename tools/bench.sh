@@ -38,16 +38,21 @@ for name in wattmeter tick logger; do
     table "$results/$name.txt"
 done
 
-# The reading's age is measured in real time over minutes and mostly waits: it runs beside the
-# whole program's minute, which mostly waits too, and is reported last.
-"$bench/bench_readingage" >"$results/readingage.txt" 2>/dev/null &
-age=$!
+# The reading's age is measured in real time over minutes and mostly waits: against the simulated
+# rower, against powerhold-emulator over a pseudo-terminal and against a monitor slower than a
+# tick, all three beside the whole program's minute, which mostly waits too; reported last.
+for monitor in sim emulator slow; do
+    "$bench/bench_readingage" "$monitor" >"$results/readingage-$monitor.txt" 2>/dev/null &
+    eval "age_$monitor=\$!"
+done
 
 echo
 echo "== bench_program"
 "$bench/bench_program" | tee "$results/program.txt"
 
-echo
-echo "== bench_readingage"
-wait "$age"
-grep -v '^challenge-' "$results/readingage.txt"
+for monitor in sim emulator slow; do
+    echo
+    echo "== bench_readingage $monitor"
+    eval "wait \$age_$monitor"
+    grep -v '^challenge-' "$results/readingage-$monitor.txt"
+done
