@@ -316,8 +316,8 @@ void PowerholdDialog::centreOverWindow(QWidget *dialog) const
 {
     // Qt centres a dialog over its parent only until it has been moved, and a window manager
     // moves it when it is first shown: from the second challenge on it would open wherever the
-    // window manager put it last, at (0, 0) under some.
-    // The dialog's contents over the window's contents: their frames, if any, play no part.
+    // window manager put it last, at (0, 0) under some. The contents are centred over the
+    // window's contents, so that frames, if any, play no part.
     QRect placed(QPoint(), dialog->size());
     placed.moveCenter(geometry().center());
     dialog->setGeometry(placed);
