@@ -1,16 +1,25 @@
 #!/bin/sh
 # Installs what is missing, builds Powerhold and starts it. Arguments go to the program
-# (for example -d for the debug log).
+# (for example -d for the debug log, --monitor sim for the simulated rower).
 set -eu
 cd "$(dirname "$0")"
-tools/install-deps.sh
-tools/build.sh
-build_dir=${BUILD_DIR:-build}
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display found: to try Powerhold anyway, run: xvfb-run -a ./run.sh $*"
-    exit 1
-fi
+# Before anything is installed or built: without a display the program cannot start. Qt's
+# -platform on the command line (offscreen, say) needs none.
+case " $* " in
+*" -platform "* | *" --platform "*) ;;
+*)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "No display found: to try Powerhold anyway, run: xvfb-run -a ./run.sh $*"
+        exit 1
+    fi
+    ;;
+esac
+
+# Only what running needs: the program and the monitor emulator, not the tests.
+tools/install-deps.sh run
+tools/build.sh powerhold powerhold-emulator
+build_dir=${BUILD_DIR:-build}
 # The program reads its icon and logo from the current directory.
 cd "$build_dir"
 exec ./powerhold "$@"

@@ -1,19 +1,43 @@
+#include "app/commandline.h"
 #include "app/debugswitch.h"
+#include "app/displaycheck.h"
 #include "app/fontsubstitutions.h"
+#include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "app/version.h"
 #include "app/versionswitch.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Answered before the QApplication exists, which would need a display.
     if (versionSwitch(argc, argv))
         return std::puts(versionLine()) < 0 ? 1 : 0;
+    const QStringList rawArguments = argumentList(argc, argv);
+    if (parseCommandLine(rawArguments).help)
+        return std::fputs(qPrintable(usageText(settingsFilePath())), stdout) < 0 ? 1 : 0;
+    if (!displayAvailable(currentDisplayEnvironment(rawArguments))) {
+        std::fprintf(stderr, "%s\n", noDisplayLine());
+        return 1;
+    }
+
     QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Powerhold"));
+    QCoreApplication::setApplicationName(QStringLiteral("Powerhold"));
     QCoreApplication::setApplicationVersion(QStringLiteral(POWERHOLD_VERSION));
+    // Qt has taken its own options (-platform and the like) out of the arguments by now.
+    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    for (const QString &complaint : commandLine.complaints)
+        std::fprintf(stderr, "%s\n", qPrintable(complaint));
+    const QSettings settings;
+    selectMonitorChoice(
+        resolveMonitorChoice(commandLine.monitor, monitorVariable(), monitorSetting(settings)),
+        settings.fileName());
+
     registerFontSubstitutions();
     PowerholdDialog window(nullptr, debugSwitch(QCoreApplication::arguments()));
     window.showMaximized();

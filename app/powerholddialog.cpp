@@ -8,6 +8,8 @@
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
+#include "monitorlib/monitorlibrary.h"
+#include "monitorlib/monitorlibrary.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -63,6 +65,12 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Initializing KV API");
     erg.init(debugMode, &logger);
+    const MonitorInUse monitor = monitorInUse();
+    if (debugMode)
+        logger.logEvent("Monitor", QString::fromLocal8Bit(monitor.description.c_str()));
+    // The rower must see at a glance that no rowing machine gives these readings.
+    if (monitor.simulated)
+        setWindowTitle(windowTitle() + tr(" (simulated rower)"));
 
     auto *timer = new QTimer(this);
     // The poll thread aims its replies just before each tick: a coarse timer's jitter (up to
@@ -100,8 +108,7 @@ PowerholdDialog::~PowerholdDialog() = default;
 void PowerholdDialog::openDebugLog()
 {
     // Opening the log empties its file: never the recording that the monitor plays back.
-    const QString recording
-        = replayedRecording(QString::fromLocal8Bit(qgetenv("POWERHOLD_MONITOR")));
+    const QString recording = replayedRecording(QString::fromStdString(monitorSetting()));
     QString fileName;
     for (;;) {
         fileName = QFileDialog::getSaveFileName(

@@ -44,6 +44,8 @@ constexpr int kDefaultSeconds = 150;
 constexpr double kTickMilliseconds = 500;
 constexpr int kStopTrials = 8;
 constexpr int kLongestStopDelayMilliseconds = 600;
+constexpr int kDiscoveryLooks = 20;
+constexpr int kDiscoveryPauseMilliseconds = 100;
 constexpr double kMedianAgeGoal = 100;
 constexpr double kWorstAgeGoal = 250;
 constexpr std::chrono::milliseconds kSlowMonitorDelay { 400 };
@@ -92,7 +94,12 @@ std::vector<double> stopTimes()
 {
     T5Erg erg;
     erg.init(false, nullptr);
-    erg.discoverMonitors();
+    // A serial monitor is looked for in the background: a busy machine may need a second look.
+    for (int look = 0; look < kDiscoveryLooks && !erg.monitorFound(); ++look) {
+        if (look > 0)
+            QThread::msleep(kDiscoveryPauseMilliseconds);
+        erg.discoverMonitors();
+    }
     std::vector<double> times;
     for (int trial = 0; trial < kStopTrials; ++trial) {
         erg.launchPollThread();
@@ -181,8 +188,9 @@ int main(int argc, char *argv[])
     std::printf("%-44s %12s   %10s\n", "figure", "measured", "bound");
     if (kind == QLatin1String("slow")) {
         // A monitor slower than a tick: one command per tick, neither piling up nor spinning.
-        const bool onceATick = period >= kTickMilliseconds - 1 && period <= 2 * kTickMilliseconds;
-        std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "one or two ticks",
+        const bool onceATick
+            = period >= kTickMilliseconds - 1 && period <= kTickMilliseconds * 1.1;
+        std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "about one tick",
             onceATick ? "ok" : "MISSED");
     } else {
         printFigure("median age", median(ages), kMedianAgeGoal);

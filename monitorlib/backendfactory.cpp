@@ -6,7 +6,12 @@
 #include "replaymonitor.h"
 #include "serialmonitor.h"
 #include "simulatedmonitor.h"
+#include "usbmonitor.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -14,53 +19,77 @@
 
 namespace {
 
-// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix.
+// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix; setting
+// names the whole setting in messages.
 using BackendMaker
     = BackendChoice (*)(const std::optional<std::string> &argument, const std::string &setting);
 
 BackendChoice refused(uint16_t error, std::string message)
 {
-    return { nullptr, error, std::move(message) };
+    return { nullptr, error, std::move(message), {} };
 }
 
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument)
-        return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {} };
+        return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {}, {} };
     if (argument->empty())
-        return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no session file named after \"sim:\"");
+        return refused(kMonitorBadSetting, setting + ": no session file named after \"sim:\"");
     std::string error;
     std::optional<RowingSession> session = RowingSession::load(*argument, error);
     if (!session)
-        return refused(kMonitorBadSession,
-            "POWERHOLD_MONITOR=" + setting + ": session file " + *argument + ", " + error);
-    return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {} };
+        return refused(kMonitorBadSession, setting + ": session file " + *argument + ", " + error);
+    return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {}, {} };
 }
 
 BackendChoice makeNone(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
-        return refused(
-            kMonitorBadSetting, "POWERHOLD_MONITOR=" + setting + ": \"none\" takes no argument");
-    return { std::make_unique<NoMonitor>(), 0, {} };
+        return refused(kMonitorBadSetting, setting + ": \"none\" takes no argument");
+    return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
 BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
-        return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no serial device named after \"serial:\"");
+        return refused(kMonitorBadSetting, setting + ": no serial device named after \"serial:\"");
     // The device is opened only by discovery, so that its failures reach the debug log.
-    return { std::make_unique<SerialMonitor>(*argument), 0, {} };
+    return { std::make_unique<SerialMonitor>(*argument), 0, {}, {} };
+}
+
+BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument && argument->empty())
+        return refused(kMonitorBadSetting, setting + ": no hidraw node named after \"usb:\"");
+    // Nothing is opened before discovery, so that its failures reach the debug log.
+    return { std::make_unique<UsbMonitor>(argument), 0, {}, {} };
+}
+
+// A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
+// starts the program from the desktop's menu expects, with nothing to set.
+BackendChoice makeAuto(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument)
+        return refused(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
+    const std::vector<std::string> nodes = UsbMonitor::attachedMonitors();
+    if (nodes.empty()) {
+        BackendChoice choice = makeSimulated(std::nullopt, setting);
+        choice.detail = "no monitor on USB, so the simulated rower";
+        return choice;
+    }
+    std::string detail = "the monitor on USB at " + nodes.front();
+    // Said here, at start, because without a debug log nothing else would tell the rower.
+    if (::access(nodes.front().c_str(), R_OK | W_OK) != 0)
+        detail += ", which this user may not open yet (" + std::string(std::strerror(errno))
+            + "): the README says how to allow it";
+    return { std::make_unique<UsbMonitor>(std::nullopt), 0, {}, detail };
 }
 
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
-        return refused(kMonitorBadSetting,
-            "POWERHOLD_MONITOR=" + setting + ": no debug log named after \"replay:\"");
-    const std::string refusal = "POWERHOLD_MONITOR=" + setting + ": debug log " + *argument + ", ";
+        return refused(kMonitorBadSetting, setting + ": no debug log named after \"replay:\"");
+    const std::string refusal = setting + ": debug log " + *argument + ", ";
     std::ifstream file(*argument, std::ios::binary);
     if (!file)
         return refused(kMonitorBadRecording, refusal + "cannot read the file");
@@ -75,7 +104,7 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
         notice = refusal + "line " + std::to_string(session->cutAtLine)
             + ": the last row is cut short; the replay stops before it, after "
             + std::to_string(session->polls.size()) + " polls";
-    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, std::move(notice) };
+    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {}, std::move(notice) };
 }
 
 struct BackendForm
@@ -86,24 +115,28 @@ struct BackendForm
 
 // A new kind of monitor is one more line here.
 constexpr BackendForm kForms[] = {
+    { "auto", makeAuto },
     { "sim", makeSimulated },
     { "none", makeNone },
+    { "usb", makeUsb },
     { "serial", makeSerial },
     { "replay", makeReplay },
 };
 
-constexpr const char *kAcceptedForms = "sim (the built-in session), sim:FILE (a session file of "
-                                       "\"seconds,watts\" lines), none (no monitor), "
-                                       "serial:DEVICE (a monitor on a serial port) or replay:FILE "
-                                       "(a session recorded in a debug log)";
+constexpr const char *kAcceptedForms
+    = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
+      "session file of \"seconds,watts\" lines), none (no "
+      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
+      "monitor on a serial port) or replay:FILE (a session recorded in a debug log)";
 
 } // namespace
 
-BackendChoice chooseMonitorBackend(const char *setting)
+BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
 {
     const std::string value = setting ? setting : "";
+    const std::string named = name.empty() ? "POWERHOLD_MONITOR=" + value : name;
     if (value.empty())
-        return makeSimulated(std::nullopt, value);
+        return makeSimulated(std::nullopt, named);
 
     const std::size_t colon = value.find(':');
     const std::string prefix = value.substr(0, colon);
@@ -112,8 +145,7 @@ BackendChoice chooseMonitorBackend(const char *setting)
         argument = value.substr(colon + 1);
     for (const BackendForm &form : kForms) {
         if (form.prefix == prefix)
-            return form.make(argument, value);
+            return form.make(argument, named);
     }
-    return refused(kMonitorBadSetting,
-        "POWERHOLD_MONITOR=" + value + " is not accepted; use " + kAcceptedForms);
+    return refused(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
 }

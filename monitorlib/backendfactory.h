@@ -11,11 +11,14 @@ struct BackendChoice
     std::unique_ptr<MonitorBackend> backend; // null when the setting was refused
     uint16_t error = 0;
     std::string message; // one line for the user when the setting was refused
+    // What a form that decides for itself settled on, and why; empty for the others.
+    std::string detail;
     std::string notice {}; // one line for the user about a setting taken with a reservation
 };
 
-// Chooses the backend that the value of POWERHOLD_MONITOR asks for (null or empty: the
-// simulated rower with its built-in session). Each form is a prefix with an optional ":ARGUMENT".
-BackendChoice chooseMonitorBackend(const char *setting);
+// Chooses the backend that a monitor setting asks for (null or empty: the simulated rower with
+// its built-in session). Each form is a prefix with an optional ":ARGUMENT". name is how the
+// messages name the setting ("--monitor sim:x"); empty: as the value of POWERHOLD_MONITOR.
+BackendChoice chooseMonitorBackend(const char *setting, const std::string &name = {});
 
 #endif // BACKENDFACTORY_H

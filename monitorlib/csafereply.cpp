@@ -1,5 +1,7 @@
 #include "csafereply.h"
 
+#include "monitorerrors.h"
+
 void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, CsafeReplyScan &scan)
 {
     using State = CsafeReplyScan::State;
@@ -39,4 +41,43 @@ void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, Csaf
         received.erase(
             received.begin(), received.begin() + static_cast<std::ptrdiff_t>(piece.size));
     }
+}
+
+uint16_t csafeReplyResult(CsafeReplyScan &scan, const std::vector<uint8_t> &received,
+    const std::string &device, std::chrono::milliseconds budget, std::vector<uint8_t> &reply,
+    std::string &detail)
+{
+    const std::string from = "the reply from " + device;
+    const std::string within = " within " + std::to_string(budget.count()) + " ms";
+    switch (scan.state) {
+    case CsafeReplyScan::State::Reply:
+        reply = std::move(scan.contents);
+        return kMonitorOk;
+    case CsafeReplyScan::State::BadChecksum:
+        detail = from + " has a checksum that does not match its contents";
+        return kMonitorBadChecksum;
+    case CsafeReplyScan::State::Garbled:
+        detail = from + " is garbled: " + csafeFrameErrorText(scan.frameError);
+        return kMonitorGarbled;
+    case CsafeReplyScan::State::NoStatus:
+        detail = from + " has no status byte";
+        return kMonitorBadReply;
+    case CsafeReplyScan::State::TooLong:
+        detail = from + " is longer than " + std::to_string(kCsafeMaxFrameBytes) + " bytes";
+        return kMonitorReplyTooLong;
+    case CsafeReplyScan::State::Waiting:
+        break;
+    }
+    // The wait is over: say what came instead of the reply, if anything did.
+    if (!received.empty() || scan.cutShort) {
+        detail = from + " ended without its stop flag";
+        return kMonitorNoStopFlag;
+    }
+    if (scan.noise) {
+        detail = device + " sent bytes that form no frame and no reply" + within;
+        return kMonitorGarbled;
+    }
+    detail = scan.statusFrames ? "only status frames and no reply from " + device + within
+                               : "no reply from " + device + within;
+    return kMonitorTimeout;
 }

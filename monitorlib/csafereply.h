@@ -3,7 +3,9 @@
 
 #include "csafeframe.h"
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Picking the reply to one request out of the bytes that arrive after it. Noise and frames cut
@@ -24,5 +26,12 @@ struct CsafeReplyScan
 // Takes every whole piece off the front of received into scan, until the wait ends or only an
 // incomplete piece is left.
 void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, CsafeReplyScan &scan);
+
+// What a finished wait came to, as a monitor library code: the reply's contents, or a one-line
+// detail that names the device. received holds what was left unscanned; budget is how long the
+// wait lasted.
+uint16_t csafeReplyResult(CsafeReplyScan &scan, const std::vector<uint8_t> &received,
+    const std::string &device, std::chrono::milliseconds budget, std::vector<uint8_t> &reply,
+    std::string &detail);
 
 #endif // CSAFEREPLY_H

@@ -35,6 +35,8 @@ public:
     // A description of code that says more than the fixed text, such as the device and the
     // system's error text of the last failure; nothing to use the fixed text.
     virtual std::optional<std::string> errorText(uint16_t /*code*/) { return std::nullopt; }
+    // True when the readings come from the simulated rower rather than a rowing machine.
+    virtual bool simulated() const { return false; }
 };
 
 #endif // MONITORBACKEND_H

@@ -32,6 +32,8 @@ constexpr ErrorEntry kErrors[] = {
     { kMonitorBadReply, "REPLY_ERR", "The reply does not hold what the command asked for" },
     { kMonitorBadRecording, "RECORDING_ERR", "The recorded session could not be read" },
     { kMonitorRecordingEnded, "RECORDING_END_ERR", "The recorded session has no more replies" },
+    { kMonitorFrameTooLong, "FRAME_LENGTH_ERR",
+        "The command's frame is too long for the monitor's largest report" },
 };
 
 const ErrorEntry *findError(uint16_t code)

@@ -25,7 +25,8 @@ constexpr uint16_t kMonitorGarbled = 16;
 constexpr uint16_t kMonitorBadReply = 17;
 constexpr uint16_t kMonitorBadRecording = 18;
 constexpr uint16_t kMonitorRecordingEnded = 19;
-constexpr uint16_t kMonitorLastError = kMonitorRecordingEnded;
+constexpr uint16_t kMonitorFrameTooLong = 20;
+constexpr uint16_t kMonitorLastError = kMonitorFrameTooLong;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

@@ -22,6 +22,11 @@ constexpr const char *kKV30Product = "Tarvelo Kinoview 30 (KV30)";
 std::mutex libraryMutex;
 std::shared_ptr<MonitorBackend> activeBackend;
 bool backendInstalled = false;
+std::optional<MonitorSelection> selectedMonitor;
+MonitorInUse monitorSetUp;
+// Why the last initialisation set up no monitor; the error text of its code says it.
+uint16_t refusalCode = kMonitorOk;
+std::string refusalText;
 
 std::shared_ptr<MonitorBackend> currentBackend()
 {
@@ -58,7 +63,46 @@ uint16_t describe(const char *description, char *buffer, uint16_t size)
     return kMonitorOk;
 }
 
+// The selection the program made, or the one POWERHOLD_MONITOR makes. With libraryMutex held.
+MonitorSelection currentSelection()
+{
+    if (selectedMonitor)
+        return *selectedMonitor;
+    const char *value = std::getenv("POWERHOLD_MONITOR");
+    if (!value || !*value)
+        return { "sim", {}, "the default" };
+    return { value, {}, "from POWERHOLD_MONITOR" };
+}
+
+// Sets up the selected monitor, or says why it cannot. With libraryMutex held.
+uint16_t chooseBackend()
+{
+    const MonitorSelection selection = currentSelection();
+    BackendChoice choice = chooseMonitorBackend(selection.setting.c_str(), selection.name);
+    monitorSetUp.description = selection.setting + " (" + selection.reason + ")"
+        + (choice.detail.empty() ? "" : ": " + choice.detail);
+    monitorSetUp.simulated = choice.backend && choice.backend->simulated();
+    if (selectedMonitor)
+        std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
+    activeBackend = std::move(choice.backend);
+    refusalCode = choice.error;
+    refusalText = choice.message;
+    if (!activeBackend) {
+        std::fprintf(stderr, "%s\n", choice.message.c_str());
+        return choice.error;
+    }
+    if (!choice.notice.empty())
+        std::fprintf(stderr, "%s\n", choice.notice.c_str());
+    return kMonitorOk;
+}
+
 } // namespace
+
+std::string monitorSetting()
+{
+    const std::lock_guard lock(libraryMutex);
+    return currentSelection().setting;
+}
 
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
 {
@@ -67,21 +111,33 @@ void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
     activeBackend = std::move(backend);
 }
 
+void selectMonitor(std::optional<MonitorSelection> selection)
+{
+    const std::lock_guard lock(libraryMutex);
+    selectedMonitor = std::move(selection);
+}
+
+MonitorInUse monitorInUse()
+{
+    const std::lock_guard lock(libraryMutex);
+    return monitorSetUp;
+}
+
 uint16_t tkcmdsetDDI_init()
 {
     std::shared_ptr<MonitorBackend> backend;
+    // The monitor set up before goes only after the lock: it may wait for a thread of its own.
+    std::shared_ptr<MonitorBackend> previous;
     {
         const std::lock_guard lock(libraryMutex);
+        previous = activeBackend;
         if (!backendInstalled) {
-            BackendChoice choice = chooseMonitorBackend(std::getenv("POWERHOLD_MONITOR"));
-            if (!choice.backend) {
-                activeBackend.reset();
-                std::fprintf(stderr, "%s\n", choice.message.c_str());
-                return choice.error;
-            }
-            if (!choice.notice.empty())
-                std::fprintf(stderr, "%s\n", choice.notice.c_str());
-            activeBackend = std::move(choice.backend);
+            const uint16_t refused = chooseBackend();
+            if (refused != kMonitorOk)
+                return refused;
+        } else {
+            monitorSetUp = { "a monitor the program installed", activeBackend->simulated() };
+            refusalCode = kMonitorOk;
         }
         backend = activeBackend;
     }
@@ -137,8 +193,17 @@ uint16_t tkcmdsetDDI_get_error_name(uint16_t code, char *name, uint16_t size)
 
 uint16_t tkcmdsetDDI_get_error_text(uint16_t code, char *text, uint16_t size)
 {
-    const std::shared_ptr<MonitorBackend> backend = currentBackend();
-    const std::optional<std::string> detail = backend ? backend->errorText(code) : std::nullopt;
+    std::shared_ptr<MonitorBackend> backend;
+    std::optional<std::string> detail;
+    {
+        const std::lock_guard lock(libraryMutex);
+        backend = activeBackend;
+        // A refused setting leaves no backend to explain itself: its message does.
+        if (!backend && code != kMonitorOk && code == refusalCode)
+            detail = refusalText;
+    }
+    if (backend)
+        detail = backend->errorText(code);
     return describe(detail ? detail->c_str() : monitorErrorText(code), text, size);
 }
 

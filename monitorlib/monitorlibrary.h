@@ -4,11 +4,39 @@
 #include "monitorbackend.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 // Puts backend behind the library's functions at once, ahead of any choice from
 // POWERHOLD_MONITOR: tkcmdsetDDI_init keeps it and only asks it for its result. A null backend
 // ends that: the library is uninitialised again and the next tkcmdsetDDI_init reads the
 // environment.
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend);
+
+// The monitor setting that the program chose, with how its messages name it ("--monitor sim:x",
+// "POWERHOLD_MONITOR=sim:x") and why it is the one ("from --monitor", "the default").
+struct MonitorSelection
+{
+    std::string setting;
+    std::string name;
+    std::string reason;
+};
+
+// Makes the next tkcmdsetDDI_init set up this selection instead of reading POWERHOLD_MONITOR, and
+// say on standard error which monitor it set up and why. Nothing: back to the variable.
+void selectMonitor(std::optional<MonitorSelection> selection);
+
+// The monitor setting that tkcmdsetDDI_init sets up: the program's selection, else
+// POWERHOLD_MONITOR's value, else the default.
+std::string monitorSetting();
+
+// What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), and whether
+// its readings come from the simulated rower.
+struct MonitorInUse
+{
+    std::string description;
+    bool simulated = false;
+};
+MonitorInUse monitorInUse();
 
 #endif // MONITORLIBRARY_H

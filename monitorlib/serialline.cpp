@@ -113,37 +113,5 @@ uint16_t SerialLine::exchange(const std::vector<uint8_t> &request, bool statusOn
         received.insert(received.end(), bytes.begin(), bytes.end());
     }
 
-    const std::string from = "the reply from " + m_device;
-    const std::string within = " within " + std::to_string(budget.count()) + " ms";
-    switch (scan.state) {
-    case CsafeReplyScan::State::Reply:
-        reply = std::move(scan.contents);
-        return kMonitorOk;
-    case CsafeReplyScan::State::BadChecksum:
-        detail = from + " has a checksum that does not match its contents";
-        return kMonitorBadChecksum;
-    case CsafeReplyScan::State::Garbled:
-        detail = from + " is garbled: " + csafeFrameErrorText(scan.frameError);
-        return kMonitorGarbled;
-    case CsafeReplyScan::State::NoStatus:
-        detail = from + " has no status byte";
-        return kMonitorBadReply;
-    case CsafeReplyScan::State::TooLong:
-        detail = from + " is longer than " + std::to_string(kCsafeMaxFrameBytes) + " bytes";
-        return kMonitorReplyTooLong;
-    case CsafeReplyScan::State::Waiting:
-        break;
-    }
-    // The wait is over: say what came instead of the reply, if anything did.
-    if (!received.empty() || scan.cutShort) {
-        detail = from + " ended without its stop flag";
-        return kMonitorNoStopFlag;
-    }
-    if (scan.noise) {
-        detail = m_device + " sent bytes that form no frame and no reply" + within;
-        return kMonitorGarbled;
-    }
-    detail = scan.statusFrames ? "only status frames and no reply from " + m_device + within
-                               : "no reply from " + m_device + within;
-    return kMonitorTimeout;
+    return csafeReplyResult(scan, received, m_device, budget, reply, detail);
 }

@@ -6,10 +6,17 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace {
+
+// How long the discovery call waits for the look it starts: a monitor that answers at once is
+// found by the call itself, and a silent one holds up the caller no longer than this.
+constexpr std::chrono::milliseconds kDiscoveryGrace { 50 };
+// How long a look for the monitor waits for its reply: some monitors take about a second.
+constexpr std::chrono::milliseconds kProbeTimeout { 1500 };
 
 // Error texts end up in one cell of the debug log.
 std::string oneLine(std::string text)
@@ -32,11 +39,13 @@ std::string capitalised(std::string text)
 
 SerialMonitor::SerialMonitor(std::string device)
     : m_device(std::move(device))
+    , m_probe([this] { return probe(); }, kDiscoveryGrace)
 {
 }
 
 SerialMonitor::~SerialMonitor()
 {
+    m_probe.stop();
     const std::lock_guard lock(m_mutex);
     dropCommandLine();
 }
@@ -68,8 +77,8 @@ uint16_t SerialMonitor::initProtocol(uint16_t timeoutMs)
     return kMonitorOk;
 }
 
-uint16_t SerialMonitor::exchangeOnce(
-    const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail)
+uint16_t SerialMonitor::exchangeOnce(const std::vector<uint8_t> &request,
+    std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
 {
     if (m_commandLine && m_commandThread == QThread::currentThread())
         return exchangeOnCommandPort(request, reply, detail);
@@ -78,7 +87,7 @@ uint16_t SerialMonitor::exchangeOnce(
     if (result != kMonitorOk)
         return result;
     return line.exchange(
-        request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
+        request, request == std::vector<uint8_t> { kCsafeGetStatus }, timeout, reply, detail);
 }
 
 uint16_t SerialMonitor::exchangeOnCommandPort(
@@ -123,6 +132,19 @@ void SerialMonitor::dropCommandLine()
     m_commandThread = nullptr;
 }
 
+ProbeOutcome SerialMonitor::probe()
+{
+    std::vector<uint8_t> reply;
+    std::string detail;
+    const std::lock_guard lock(m_mutex);
+    const uint16_t result
+        = exchangeOnce({ kCsafeGetStatus }, std::max(m_timeout, kProbeTimeout), reply, detail);
+    if (result != kMonitorOk)
+        return { result, 0, oneLine(detail) };
+    m_status = reply.front();
+    return { kMonitorOk, 1, {} };
+}
+
 uint16_t SerialMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
 {
     // A serial port holds one monitor, at unit address 0.
@@ -130,24 +152,20 @@ uint16_t SerialMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, 
         count = 0;
         return kMonitorOk;
     }
-    std::vector<uint8_t> reply;
-    std::string detail;
-    uint16_t result = kMonitorOk;
-    {
-        const std::lock_guard lock(m_mutex);
-        result = exchangeOnce({ kCsafeGetStatus }, reply, detail);
-        if (result == kMonitorOk)
-            m_status = reply.front();
-    }
+    // The first look may still be waiting for a monitor slow to answer.
+    const ProbeOutcome outcome = m_probe.latest().value_or(ProbeOutcome { kMonitorTimeout, 0,
+        "no reply from " + m_device + " within " + std::to_string(kDiscoveryGrace.count())
+            + " ms so far; still listening for up to " + std::to_string(kProbeTimeout.count())
+            + " ms" });
     const std::lock_guard lock(m_errorMutex);
-    if (result != kMonitorOk) {
-        m_discoveryFailure = oneLine(detail);
-        m_lastError = result;
+    if (outcome.result != kMonitorOk) {
+        m_discoveryFailure = outcome.detail;
+        m_lastError = outcome.result;
         m_lastErrorText = capitalised(m_discoveryFailure);
-        return result;
+        return outcome.result;
     }
     m_discoveryFailure.clear();
-    count = 1;
+    count = outcome.count;
     return kMonitorOk;
 }
 
@@ -157,7 +175,7 @@ uint16_t SerialMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
     std::string detail;
     {
         const std::lock_guard lock(m_mutex);
-        const uint16_t result = exchangeOnce({ id }, reply, detail);
+        const uint16_t result = exchangeOnce({ id }, m_timeout, reply, detail);
         if (result != kMonitorOk)
             return failed(result, detail);
         m_status = reply.front();

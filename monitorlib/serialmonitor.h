@@ -1,6 +1,7 @@
 #ifndef SERIALMONITOR_H
 #define SERIALMONITOR_H
 
+#include "backgroundprobe.h"
 #include "monitorbackend.h"
 
 #include <QMetaObject>
@@ -12,11 +13,13 @@
 class QThread;
 class SerialLine;
 
-// A monitor that speaks CSAFE on a serial port. Discovery and the identity reads open the port,
-// make their exchange and close it again, in the calling thread. The first command of a thread
-// opens a port that stays open for that thread's later commands and is closed in the thread
-// itself when it finishes, so every port is used only by the thread it belongs to. Destroy the
-// monitor only once the threads that sent commands have ended.
+// A monitor that speaks CSAFE on a serial port. Discovery looks for it on a thread of its own
+// (BackgroundProbe), which opens the port, asks for the status and closes it again, waiting long
+// enough for a monitor slow to answer; the discovery call itself waits only a moment. The
+// identity reads open the port, make their exchange and close it again, in the calling thread.
+// The first command of a thread opens a port that stays open for that thread's later commands
+// and is closed in the thread itself when it finishes, so every port is used only by the thread
+// it belongs to. Destroy the monitor only once the threads that sent commands have ended.
 class SerialMonitor : public MonitorBackend
 {
 public:
@@ -34,8 +37,10 @@ public:
 
 private:
     // One exchange on a port of its own, or on the command port when this thread holds it.
-    uint16_t exchangeOnce(
-        const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail);
+    uint16_t exchangeOnce(const std::vector<uint8_t> &request, std::chrono::milliseconds timeout,
+        std::vector<uint8_t> &reply, std::string &detail);
+    // One look for the monitor, on the probe's thread.
+    ProbeOutcome probe();
     uint16_t exchangeOnCommandPort(
         const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail);
     // Replies to a request for one block, reduced to that block's data.
@@ -58,6 +63,9 @@ private:
     uint16_t m_lastError = 0;
     std::string m_lastErrorText;
     std::string m_discoveryFailure;
+
+    // Last, so that its thread ends before anything it uses goes.
+    BackgroundProbe m_probe;
 };
 
 #endif // SERIALMONITOR_H

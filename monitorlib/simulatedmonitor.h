@@ -23,6 +23,7 @@ public:
     uint16_t command(uint16_t unitAddress, const std::vector<uint32_t> &elements,
         std::vector<uint32_t> &reply) override;
     uint8_t status() override;
+    bool simulated() const override { return true; }
 
 private:
     std::mutex m_mutex;

@@ -31,13 +31,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "game for an indoor rowing machine: hold y
 set(CPACK_PACKAGE_DESCRIPTION "Powerhold shows the power that the rowing machine's monitor \
 reports on a large gauge. The challenge runs while the rower holds the chosen target power; a \
 summary then shows the time and metres rowed and an estimate of the calories burned. It talks \
-to a rowing monitor over a CSAFE serial line; a simulated rower stands in when no monitor is \
-attached, and powerhold-emulator plays a monitor on a pseudo-terminal.")
+to a rowing monitor on USB or over a CSAFE serial line; a simulated rower stands in when no \
+monitor is attached, and powerhold-emulator plays a monitor on a pseudo-terminal.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # dpkg-shlibdeps finds the Qt libraries the program links; libqt6gui6 also holds the xcb and
-# offscreen platform plugins and the GIF reader. The fonts stand in for "Impact" and "Arial".
+# offscreen platform plugins and the GIF reader. hidapi's hidraw library talks to monitors on
+# USB. The fonts stand in for "Impact" and "Arial". No udev rule comes with the package: a rower
+# grants access to their own monitor alone (see the README).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-league-spartan, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libhidapi-hidraw0, fonts-league-spartan, fonts-liberation")
 include(CPack)

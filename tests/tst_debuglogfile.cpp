@@ -1,6 +1,7 @@
 #include "app/debuglogchoice.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "monitorlib/monitorlibrary.h"
 #include "standarderror.h"
 #include "startupanswers.h"
 
@@ -34,6 +35,7 @@ void TestDebugLogFile::initTestCase()
 
 void TestDebugLogFile::cleanup()
 {
+    selectMonitor(std::nullopt);
     qputenv("POWERHOLD_MONITOR", "none");
 }
 
@@ -119,15 +121,17 @@ void TestDebugLogFile::recordingIsNeverTheLog_data()
 {
     QTest::addColumn<QString>("chosen"); // the rower's first answer, within the folder
     QTest::addColumn<QString>("later"); // the answer when asked again; empty: cancel
+    // The replay comes from the program's own selection (--monitor or the settings file)
+    // rather than from POWERHOLD_MONITOR.
+    QTest::addColumn<bool>("selected");
 
-    QTest::newRow("the same path") << "recording.html"
-                                   << "debug.html";
-    QTest::newRow("another spelling") << "sub/../recording.html"
-                                      << "debug.html";
-    QTest::newRow("a link to it") << "link.html"
-                                  << "debug.html";
-    QTest::newRow("then cancelled") << "recording.html"
-                                    << "";
+    // clang-format off
+    QTest::newRow("the same path") << "recording.html" << "debug.html" << false;
+    QTest::newRow("another spelling") << "sub/../recording.html" << "debug.html" << false;
+    QTest::newRow("a link to it") << "link.html" << "debug.html" << false;
+    QTest::newRow("then cancelled") << "recording.html" << "" << false;
+    QTest::newRow("selected replay") << "recording.html" << "debug.html" << true;
+    // clang-format on
 }
 
 // The debug log's file is emptied when it opens: the recording being played back must never be
@@ -136,6 +140,7 @@ void TestDebugLogFile::recordingIsNeverTheLog()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, later);
+    QFETCH(bool, selected);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QString recording = dir.filePath(QStringLiteral("recording.html"));
@@ -144,7 +149,11 @@ void TestDebugLogFile::recordingIsNeverTheLog()
     file.write("not a log, but it must stay");
     file.close();
     QVERIFY(QFile::link(recording, dir.filePath(QStringLiteral("link.html"))));
-    qputenv("POWERHOLD_MONITOR", "replay:" + recording.toLocal8Bit());
+    const std::string replay = "replay:" + recording.toStdString();
+    if (selected)
+        selectMonitor(MonitorSelection { replay, "--monitor " + replay, "from --monitor" });
+    else
+        qputenv("POWERHOLD_MONITOR", replay.c_str());
 
     auto messages = std::make_shared<QStringList>();
     StartUpAnswers answers;

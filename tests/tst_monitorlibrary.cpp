@@ -178,11 +178,19 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("none") << QByteArray("none") << QByteArray() << 0 << 1 << 99 << 1
                           << QByteArray();
     QTest::newRow("unknown form")
-        << QByteArray("usb") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=usb is not accepted; use sim (the built-in session), "
-                      "sim:FILE (a session file of \"seconds,watts\" lines), none (no monitor), "
+        << QByteArray("bluetooth") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto (a monitor on USB, "
+                      "else the simulated rower), sim (the built-in "
+                      "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
+                      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
                       "serial:DEVICE (a monitor on a serial port) or replay:FILE (a session "
                       "recorded in a debug log)\n");
+    QTest::newRow("usb without a node")
+        << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");
+    // The node is not opened before discovery, which fails for the missing one.
+    QTest::newRow("usb with a missing node") << QByteArray("usb:/dev/nonexistent-hidraw")
+                                             << QByteArray() << 0 << 12 << 99 << 12 << QByteArray();
     QTest::newRow("serial without a device")
         << QByteArray("serial") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=serial: no serial device named after \"serial:\"\n");
@@ -244,6 +252,13 @@ void TestMonitorLibrary::backendChoice()
     uint16_t result = 0;
     QCOMPARE(standardError([&result] { result = tkcmdsetDDI_init(); }), message);
     QCOMPARE(result, initResult);
+    // A refused setting explains itself through its code's error text, in the words of the line
+    // on standard error.
+    if (result != 0) {
+        char text[256] = {};
+        QCOMPARE(tkcmdsetDDI_get_error_text(result, text, sizeof text), 0);
+        QCOMPARE(QByteArray(text), message.chopped(1).left(int(sizeof text) - 1));
+    }
     uint16_t count = 99;
     QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count), kv20Result);
     QCOMPARE(count, kv20Count);

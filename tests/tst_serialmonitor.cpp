@@ -2,22 +2,27 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "monitorlib/csafeframe.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <QScopeGuard>
-
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +97,69 @@ int crashWithEmulator(int argc, char *argv[])
     return 1;
 }
 
+// A monitor on a pseudo-terminal of the test's own that answers each status request after a
+// delay, or never.
+class PtyMonitor
+{
+public:
+    explicit PtyMonitor(std::optional<std::chrono::milliseconds> delay)
+        : m_delay(delay)
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_path = QString::fromLocal8Bit(ptsname(m_master));
+        m_thread = std::thread([this] { answer(); });
+    }
+    ~PtyMonitor()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    QString path() const { return m_path; }
+    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    int requests() const { return m_requests; }
+
+private:
+    void answer()
+    {
+        while (!m_stop) {
+            pollfd wait { m_master, POLLIN, 0 };
+            uint8_t byte = 0;
+            // With no side of the terminal open, the master reads as hung up: wait a moment.
+            if (poll(&wait, 1, 10) <= 0 || (wait.revents & POLLIN) == 0
+                || ::read(m_master, &byte, 1) != 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (byte != kCsafeStopFlag)
+                continue;
+            ++m_requests;
+            if (!m_delay)
+                continue;
+            std::this_thread::sleep_for(*m_delay);
+            const std::vector<uint8_t> reply = encodeCsafeFrame({ 0x01 }); // status: ready
+            if (::write(m_master, reply.data(), reply.size()) < 0)
+                continue;
+        }
+    }
+
+    const std::optional<std::chrono::milliseconds> m_delay;
+    int m_master = -1;
+    QString m_path;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_requests { 0 };
+    std::thread m_thread;
+};
+
+int openFileCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
 QByteArray errorName(uint16_t code)
 {
     char name[256] = {};
@@ -114,6 +182,21 @@ uint16_t poll(std::vector<uint32_t> &reply)
     reply.assign(
         buffer, buffer + (result == kMonitorOk || result == kMonitorReplyTooLong ? length : 0));
     return result;
+}
+
+// Discovery as the program makes it, repeated while the look for the monitor has not ended: a
+// busy machine can take longer than the moment the call waits.
+uint16_t discoverAnswered(uint16_t &count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const uint16_t result = tkcmdsetDDI_discover_kv20s(kKV20, 0, &count);
+        if (result != kMonitorTimeout || !errorText(result).contains(" so far; ")
+            || timer.elapsed() > kProcessWaitMs)
+            return result;
+        QThread::msleep(20);
+    }
 }
 
 // Sends polls from a thread of its own, as the program's poll thread does.
@@ -159,6 +242,9 @@ private slots:
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
     void portsStayWithTheirThreads();
+    void discoveryNeverWaitsForTheMonitor();
+    void slowMonitorFoundByALaterDiscovery();
+    void probeEndsWithTheMonitor();
     void emulatorEndsWithACrashedTest();
 
 private:
@@ -190,7 +276,7 @@ void TestSerialMonitor::discoveryAndIdentity()
     useSetting(emulator.setting());
 
     uint16_t count = 0;
-    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
     QCOMPARE(count, 1);
     // The status byte of the GetStatus reply: ready, no rowing yet.
     QCOMPARE(tkcmdsetCSAFE_get_status() & 0x0F, 1);
@@ -354,6 +440,9 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
     logger.open(dir.filePath(QStringLiteral("debug.html")));
     T5Erg erg;
     erg.init(true, &logger);
+    // The look has ended before the program's discovery, which reports it.
+    uint16_t count = 0;
+    discoverAnswered(count);
     erg.discoverMonitors();
     QVERIFY(!erg.monitorFound());
 
@@ -372,7 +461,7 @@ void TestSerialMonitor::portsStayWithTheirThreads()
     const Emulator emulator({});
     useSetting(emulator.setting());
     uint16_t count = 0;
-    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
 
     // The thread's port is closed when the thread ends, so the device is free again for this
     // thread in between, and the thread can run again.
@@ -381,7 +470,7 @@ void TestSerialMonitor::portsStayWithTheirThreads()
         thread.start();
         QVERIFY(thread.wait(kProcessWaitMs));
         QCOMPARE(thread.results(), QList<uint16_t>({ 0, 0, 0 }));
-        QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorOk);
+        QCOMPARE(discoverAnswered(count), kMonitorOk);
     }
     // A command here opens a port that stays with this thread; the other thread may not use the
     // device meanwhile.
@@ -391,6 +480,77 @@ void TestSerialMonitor::portsStayWithTheirThreads()
     QVERIFY(thread.wait(kProcessWaitMs));
     QCOMPARE(thread.results(),
         QList<uint16_t>({ kMonitorLinkFailed, kMonitorLinkFailed, kMonitorLinkFailed }));
+}
+
+void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
+{
+    const PtyMonitor silent(std::nullopt);
+    QVERIFY(!silent.path().isEmpty());
+    // A timeout far longer than the program's: waiting for it would show at once.
+    qputenv("POWERHOLD_MONITOR", silent.setting());
+    QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
+    QCOMPARE(tkcmdsetCSAFE_init_protocol(1000), kMonitorOk);
+
+    // Three discoveries as the program makes them, a KV20 and a KV30 each, 200 ms apart.
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        uint16_t count = 99;
+        QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorTimeout);
+        QCOMPARE(
+            tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 30 (KV30)", 0, &count), kMonitorTimeout);
+        QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(count, 99);
+        QVERIFY2(errorText(kMonitorTimeout).startsWith("No reply from " + silent.setting().mid(7)),
+            errorText(kMonitorTimeout).constData());
+        QThread::msleep(200);
+    }
+    // The request went out, and went on being listened for in the background.
+    QVERIFY(silent.requests() >= 1);
+}
+
+void TestSerialMonitor::slowMonitorFoundByALaterDiscovery()
+{
+    const PtyMonitor slow(std::chrono::milliseconds(1000));
+    QVERIFY(!slow.path().isEmpty());
+    useSetting(slow.setting());
+
+    uint16_t count = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorTimeout);
+    QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+    // The program discovers every few seconds; here, every 100 ms. A success is told once.
+    uint16_t result = kMonitorTimeout;
+    while (result == kMonitorTimeout && timer.elapsed() < 5000) {
+        QThread::msleep(100);
+        result = tkcmdsetDDI_discover_kv20s(kKV20, 0, &count);
+    }
+    QCOMPARE(result, kMonitorOk);
+    QCOMPARE(count, 1);
+    QCOMPARE(tkcmdsetCSAFE_get_status() & 0x0F, 1);
+    QVERIFY2(timer.elapsed() >= 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(slow.requests(), 1);
+}
+
+void TestSerialMonitor::probeEndsWithTheMonitor()
+{
+    const int filesBefore = openFileCount();
+    {
+        const PtyMonitor silent(std::nullopt);
+        useSetting(silent.setting());
+        uint16_t count = 0;
+        QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorTimeout);
+        QTRY_COMPARE(silent.requests(), 1);
+        // Another monitor replaces this one while its look still listens: the look ends, its
+        // thread is joined and its port closed before the monitor is gone.
+        QElapsedTimer timer;
+        timer.start();
+        qputenv("POWERHOLD_MONITOR", "none");
+        QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+    QCOMPARE(openFileCount(), filesBefore);
 }
 
 void TestSerialMonitor::emulatorEndsWithACrashedTest()

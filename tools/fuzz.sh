@@ -6,6 +6,7 @@
 # crash-*, leak-* or timeout-*, to become a test case.
 set -eu
 cd "$(dirname "$0")/.."
+tools/install-deps.sh fuzz
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
 
@@ -21,7 +22,7 @@ max_len() {
     esac
 }
 
-for name in csafeframe sessionfile debuglog; do
+for name in csafeframe sessionfile debuglog hidreport; do
     corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
     output="$build_dir/fuzz_$name.log"

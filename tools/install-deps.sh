@@ -1,15 +1,33 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing Powerhold need.
+# Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
+# running the program), test (that, and what the tests, the package check and the end-to-end
+# runs need) or fuzz (clang and libFuzzer for tools/fuzz.sh). Without a name: test.
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
-# clang and its runtime libraries (libFuzzer) serve tools/fuzz.sh only.
-PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-fonts-liberation fonts-league-spartan xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
-dpkg-dev desktop-file-utils clang libclang-rt-14-dev"
+RUN_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+libgl-dev libhidapi-dev fonts-liberation fonts-league-spartan"
+# umockdev and its library serve the USB tests, which put a monitor on its test bed.
+TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev xvfb xauth xdotool x11-apps x11-utils
+imagemagick openbox dpkg-dev desktop-file-utils"
+FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
+
+packages=""
+for set in ${*:-test}; do
+    case $set in
+    run) packages="$packages $RUN_PACKAGES" ;;
+    test) packages="$packages $TEST_PACKAGES" ;;
+    fuzz) packages="$packages $FUZZ_PACKAGES" ;;
+    *)
+        echo "usage: tools/install-deps.sh [run | test | fuzz]..." >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=""
-for package in $PACKAGES; do
+for package in $packages; do
+    case " $missing " in *" $package "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
         missing="$missing $package"
     fi

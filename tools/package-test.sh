@@ -37,13 +37,18 @@ for file in /usr/bin/powerhold /usr/bin/powerhold-emulator /usr/share/applicatio
     [ -s "$file" ] || fail "$file is missing or empty"
 done
 depends=$(dpkg-query -W -f='${Depends}' powerhold)
-for package in libqt6widgets6 libqt6gui6 libqt6serialport6 fonts-liberation fonts-league-spartan; do
+for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libhidapi-hidraw0 fonts-liberation \
+    fonts-league-spartan; do
     echo "$depends" | grep -q "\b$package\b" || fail "Depends lacks $package: $depends"
 done
 
 entry=/usr/share/applications/powerhold.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 for line in Exec=powerhold Icon=powerhold Path=/usr/share/powerhold Type=Application; do
+    grep -qx "$line" "$entry" || fail "$entry lacks $line"
+done
+# The menu's actions: the simulated rower, and a debug log.
+for line in "Actions=simulated-rower;debug-log;" "Exec=powerhold --monitor sim" "Exec=powerhold -d"; do
     grep -qx "$line" "$entry" || fail "$entry lacks $line"
 done
 for category in Game Sports; do
@@ -67,6 +72,10 @@ run_installed() { # name, then the command that starts powerhold
 }
 run_installed offscreen env QT_QPA_PLATFORM=offscreen timeout 5 powerhold
 run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 powerhold
+# As the menu's action starts it: --monitor on the command line wins over the variable.
+run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 powerhold --monitor sim
+grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
+    fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
 if [ -f "$top/tests/e2e/challenge.sh" ]; then
     xvfb-run -a "$top/tests/e2e/challenge.sh" /usr/bin/powerhold "$build_dir/e2e-installed"

@@ -63,6 +63,8 @@ play() {
     [ "$states" = "$expected" ] || fail "state rows: $states"
     grep -q "Game over due to watts falling below threshold" "$log" || fail "no reason row"
     grep -q "Target Watts: 80, User Weight: 150" "$log" || fail "no configuration row"
+    grep -qx "    <TD>sim:$work/session.txt (from POWERHOLD_MONITOR)</TD>" "$log" ||
+        fail "no row naming the monitor"
     grep -q "Calories Burned Computation" "$log" || fail "no calorie rows"
     last_state=$(grep -o '<TD>[^<]*</TD>' "$log" | tail -n 4 | sed -n 2p)
     [ "$last_state" = "<TD>APPSTATE_EXIT</TD>" ] || fail "last row is not APPSTATE_EXIT: $last_state"
@@ -83,12 +85,16 @@ type_weight 150
 start_challenge
 sleep 3
 main=$(window_sized 1014x662) || fail "no main window"
+title=$(xdotool getwindowname "$main")
+[ "$title" = "T5 Powerhold (simulated rower)" ] || fail "main window title: $title"
 xdotool windowfocus --sync "$main"
 xdotool key Escape
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
-if grep -v -e XDG_RUNTIME_DIR "$work/stderr.txt"; then
+grep -qx "Powerhold: monitor sim:$work/session.txt (from POWERHOLD_MONITOR)" "$work/stderr.txt" ||
+    fail "standard error does not name the monitor: $(cat "$work/stderr.txt")"
+if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " "$work/stderr.txt"; then
     fail "messages on standard error after Escape"
 fi
 echo "Escape: the program ended with status 0"

@@ -58,7 +58,7 @@ end_with() { # SIGNAL WHEN: "challenge" or "configuration"
     last_state=$(grep -o '<TD>[^<]*</TD>' "$log" | tail -n 4 | sed -n 2p)
     [ "$last_state" = "<TD>APPSTATE_EXIT</TD>" ] || fail "$1: last row is not APPSTATE_EXIT"
     grep -q "<TD>Ending on a termination signal</TD>" "$log" || fail "$1: no row names the signal"
-    if grep -v -e XDG_RUNTIME_DIR "$work/stderr.txt"; then
+    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " "$work/stderr.txt"; then
         fail "$1: messages on standard error"
     fi
     echo "$1 during the $2: status 0, exit row last"

@@ -61,9 +61,11 @@ main=""
 for round in 1 2 3; do
     summary=$(window_sized 412x292) || fail "round $round: no summary dialog"
     if [ -z "$main" ]; then
-        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold$'); do
+        # Its title may name the monitor after "T5 Powerhold".
+        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold'); do
             [ "$id" != "$summary" ] && main=$id
         done
+        [ -n "$main" ] || fail "no main window"
     fi
     sleep 1
     shoot "summary-$round"

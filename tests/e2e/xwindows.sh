@@ -11,10 +11,13 @@ window_named() {
     return 1
 }
 
-# Waits up to 60 s for a visible "T5 Powerhold" window of the given size and prints its id.
+# The program's windows: the main window's title says when the rower is simulated.
+program_windows='^T5 Powerhold( \(simulated rower\))?$'
+
+# Waits up to 60 s for a visible window of the program of the given size and prints its id.
 window_sized() {
     for _ in $(seq 1 120); do
-        for id in $(xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null); do
+        for id in $(xdotool search --onlyvisible --name "$program_windows" 2>/dev/null); do
             size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
             [ "$size" = "$1" ] && { echo "$id"; return 0; }
         done
@@ -26,7 +29,7 @@ window_sized() {
 # Waits up to 30 s until the window with this id is no longer visible.
 window_gone() {
     for _ in $(seq 1 60); do
-        xdotool search --onlyvisible --name '^T5 Powerhold$' 2>/dev/null | grep -qx "$1" || return 0
+        xdotool search --onlyvisible --name "$program_windows" 2>/dev/null | grep -qx "$1" || return 0
         sleep 0.5
     done
     return 1

@@ -1,0 +1,64 @@
+#ifndef BACKGROUNDPROBE_H
+#define BACKGROUNDPROBE_H
+
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// What one look for monitors found: a monitor library code, how many monitors answered, and
+// why none did when none did.
+struct ProbeOutcome
+{
+    uint16_t result = 0;
+    uint16_t count = 0;
+    std::string detail;
+};
+
+// Looks for monitors on a thread of its own, so that discovery never keeps its caller (the GUI
+// thread) waiting on a monitor that is silent or slow to answer. Each call of latest() starts a
+// look unless one is under way, waits a short grace for the look it started, and answers with
+// what the last finished look found. The thread starts with the first look and ends with the
+// object, which waits for a look under way.
+class BackgroundProbe
+{
+public:
+    using Probe = std::function<ProbeOutcome()>;
+
+    BackgroundProbe(Probe probe, std::chrono::milliseconds grace);
+    ~BackgroundProbe();
+    BackgroundProbe(const BackgroundProbe &) = delete;
+    BackgroundProbe &operator=(const BackgroundProbe &) = delete;
+
+    // The outcome of the last finished look; nothing while the first is still under way. A
+    // monitor found is reported once, and then no look starts: the caller talks to it at once,
+    // and an older success says nothing about the monitor now.
+    std::optional<ProbeOutcome> latest();
+    // Waits for a look under way and ends the thread; latest() starts no more looks.
+    void stop();
+
+private:
+    void run();
+
+    const Probe m_probe;
+    const std::chrono::milliseconds m_grace;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a look is asked for, or the thread is to end
+    std::condition_variable m_done; // a look has ended
+    bool m_requested = false;
+    bool m_running = false; // a look is asked for or under way
+    bool m_stopping = false;
+    std::optional<ProbeOutcome> m_latest;
+    bool m_reported = false; // m_latest has been answered already
+    // A QThread, so that the serial port the look opens there finds the thread it expects.
+    std::unique_ptr<QThread> m_thread;
+};
+
+#endif // BACKGROUNDPROBE_H

@@ -1,0 +1,223 @@
+#include "hidline.h"
+
+#include "csafeframe.h"
+#include "csafereply.h"
+#include "hidreport.h"
+#include "monitorerrors.h"
+
+#include <hidapi/hidapi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// hidraw gives one report per read; a pseudo-terminal standing in for it may give several.
+constexpr std::size_t kReadBufferBytes = 1024;
+// Reports left from before a request are read off without waiting, up to this many.
+constexpr int kMostStaleReports = 64;
+constexpr std::size_t kMostDescriptorBytes = 4096; // the kernel's own limit
+constexpr std::size_t kStringLength = 256;
+
+// hidapi keeps the error of its device-less calls (enumeration, opening) in one global, and
+// hid_init must run once before any thread opens a handle.
+std::mutex &hidapiGlobalMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void initialiseHidapi()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { hid_init(); });
+}
+
+std::string narrow(const wchar_t *text)
+{
+    std::string out;
+    for (; text && *text; ++text)
+        out += *text >= 0x20 && *text < 0x7F ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int remainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+} // namespace
+
+HidLine::HidLine(std::string node)
+    : m_node(std::move(node))
+{
+}
+
+HidLine::~HidLine()
+{
+    close();
+}
+
+uint16_t HidLine::open(std::string &detail)
+{
+    if (m_device)
+        return kMonitorOk;
+    initialiseHidapi();
+    std::string hidapiError;
+    {
+        const std::lock_guard lock(hidapiGlobalMutex());
+        m_device = hid_open_path(m_node.c_str());
+        if (m_device)
+            return kMonitorOk;
+        hidapiError = narrow(hid_error(nullptr));
+    }
+    // hidapi's text does not say which of its steps failed: the system's own answer to opening
+    // the node tells a missing node and a refused one apart. Opening writes nothing.
+    const int probe = ::open(m_node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (probe < 0) {
+        const int error = errno;
+        detail = "cannot open " + m_node + ": " + std::strerror(error);
+        if (error == ENOENT || error == ENODEV || error == ENXIO)
+            return kMonitorPortMissing;
+        return error == EACCES || error == EPERM ? kMonitorPortDenied : kMonitorLinkFailed;
+    }
+    ::close(probe);
+    detail = "cannot open " + m_node + ": " + hidapiError;
+    return kMonitorLinkFailed;
+}
+
+bool HidLine::isOpen() const
+{
+    return m_device != nullptr;
+}
+
+void HidLine::close()
+{
+    if (m_device)
+        hid_close(m_device);
+    m_device = nullptr;
+}
+
+uint16_t HidLine::linkFailure(const std::string &doing, std::string &detail)
+{
+    const std::string reason = narrow(hid_error(m_device));
+    detail = doing + " " + m_node + ": " + (reason.empty() ? "hidapi gave no reason" : reason);
+    close();
+    return kMonitorLinkFailed;
+}
+
+uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
+    std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
+{
+    const std::vector<uint8_t> frame = encodeCsafeFrame(request);
+    const std::optional<std::vector<uint8_t>> report = encodeHidReport(frame);
+    if (!report) {
+        detail = "the frame of " + std::to_string(frame.size()) + " bytes for " + m_node
+            + " is longer than the largest report of " + std::to_string(kLargestMonitorReport)
+            + " bytes";
+        return kMonitorFrameTooLong;
+    }
+    if (!m_device) {
+        detail = m_node + " is not open";
+        return kMonitorLinkFailed;
+    }
+
+    // A late reply or the monitor's own status frames from before are not this reply.
+    uint8_t buffer[kReadBufferBytes];
+    for (int stale = 0; stale < kMostStaleReports; ++stale) {
+        const int got = hid_read_timeout(m_device, buffer, sizeof buffer, 0);
+        if (got < 0)
+            return linkFailure("cannot read from", detail);
+        if (got == 0)
+            break;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (hid_write(m_device, report->data(), report->size()) < 0)
+        return linkFailure("cannot write to", detail);
+
+    std::vector<uint8_t> received;
+    CsafeReplyScan scan;
+    for (;;) {
+        scanCsafeReply(received, statusOnlyAnswers, scan);
+        if (scan.state != CsafeReplyScan::State::Waiting
+            || std::chrono::steady_clock::now() >= deadline)
+            break;
+        const int got = hid_read_timeout(m_device, buffer, sizeof buffer, remainingMs(deadline));
+        if (got < 0)
+            return linkFailure("cannot read from", detail);
+        appendHidReportFrameBytes(buffer, static_cast<std::size_t>(got), received);
+    }
+    return csafeReplyResult(scan, received, m_node, timeout, reply, detail);
+}
+
+std::vector<std::string> hidrawNodes()
+{
+    initialiseHidapi();
+    std::vector<std::string> nodes;
+    const std::lock_guard lock(hidapiGlobalMutex());
+    hid_device_info *devices = hid_enumerate(0, 0);
+    for (const hid_device_info *device = devices; device; device = device->next) {
+        // One node can show up once for each top-level collection.
+        if (device->path && std::find(nodes.begin(), nodes.end(), device->path) == nodes.end())
+            nodes.emplace_back(device->path);
+    }
+    hid_free_enumeration(devices);
+    return nodes;
+}
+
+std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node)
+{
+    initialiseHidapi();
+    std::optional<HidDeviceStrings> strings;
+    const std::lock_guard lock(hidapiGlobalMutex());
+    hid_device_info *devices = hid_enumerate(0, 0);
+    for (const hid_device_info *device = devices; device && !strings; device = device->next) {
+        if (device->path && node == device->path)
+            strings = HidDeviceStrings { narrow(device->manufacturer_string),
+                narrow(device->product_string), narrow(device->serial_number),
+                device->release_number };
+    }
+    hid_free_enumeration(devices);
+    return strings;
+}
+
+std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail)
+{
+    const std::string path = "/sys/class/hidraw/" + baseName(node) + "/device/report_descriptor";
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        detail = "cannot read the report descriptor of " + node + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> descriptor(kMostDescriptorBytes);
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got = ::read(file, descriptor.data() + size, descriptor.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            detail = "cannot read the report descriptor of " + node + ": " + std::strerror(errno);
+            ::close(file);
+            return std::nullopt;
+        }
+        size += static_cast<std::size_t>(got);
+        if (got == 0 || size == descriptor.size())
+            break;
+    }
+    ::close(file);
+    descriptor.resize(size);
+    return descriptor;
+}

@@ -1,0 +1,285 @@
+#include "app/commandline.h"
+#include "app/displaycheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kProcessWaitMs = 10000;
+constexpr int kQuietMs = 500;
+
+// What the program did when started as a user would.
+struct ProgramRun
+{
+    int exitCode = -1; // -1: still running after it named its monitor, then killed
+    QByteArray output;
+    QByteArray errorLines;
+};
+
+// Runs the program, with this environment on top of the test's own, until it ends or has said
+// which monitor it uses.
+ProgramRun runProgram(const QStringList &arguments, const QStringList &environment)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(POWERHOLD_PROGRAM), arguments);
+    ProgramRun run;
+    if (!process.waitForStarted(kProcessWaitMs))
+        return run;
+    // Standard error until the program ends, or until a quiet moment after the monitor line:
+    // the program then waits in its configuration dialog.
+    QDeadlineTimer deadline(kProcessWaitMs);
+    QByteArray error;
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        const bool more = process.waitForReadyRead(kQuietMs);
+        error += process.readAllStandardError();
+        if (!more && error.contains("Powerhold: monitor "))
+            break;
+    }
+    if (process.state() == QProcess::Running) {
+        process.kill();
+        process.waitForFinished(kProcessWaitMs);
+    } else {
+        run.exitCode = process.exitCode();
+    }
+    run.output = process.readAllStandardOutput();
+    error += process.readAllStandardError();
+    for (const QByteArray &line : error.split('\n')) {
+        // Qt's own remark when the test machine has no runtime folder.
+        if (!line.isEmpty() && !line.contains("XDG_RUNTIME_DIR"))
+            run.errorLines += line + '\n';
+    }
+    return run;
+}
+
+} // namespace
+
+// The options on the command line, the check for a display, and the program as it starts.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void display_data();
+    void display();
+    void programStart_data();
+    void programStart();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<QString>("monitor"); // null: none given
+    QTest::addColumn<QStringList>("complaints");
+
+    const QString hint = QStringLiteral("; powerhold --help lists the options");
+    QTest::newRow("nothing") << QStringList {} << false << QString() << QStringList {};
+    QTest::newRow("--help") << QStringList { "--help" } << true << QString() << QStringList {};
+    QTest::newRow("-h after -d") << QStringList { "-d", "-h" } << true << QString()
+                                 << QStringList {};
+    QTest::newRow("--monitor SPEC") << QStringList { "--monitor", "serial:/dev/ttyUSB0" } << false
+                                    << "serial:/dev/ttyUSB0" << QStringList {};
+    QTest::newRow("--monitor=SPEC, the last counts")
+        << QStringList { "--monitor=none", "-d", "--monitor=sim:a=b.txt" } << false << "sim:a=b.txt"
+        << QStringList {};
+    QTest::newRow("--monitor= empty")
+        << QStringList { "--monitor=" } << false << "" << QStringList {};
+    QTest::newRow("--monitor at the end")
+        << QStringList { "-d", "--monitor" } << false << QString()
+        << QStringList { "Powerhold: --monitor needs a SPEC" + hint };
+    QTest::newRow("--monitor before an option") << QStringList { "--monitor",
+        "-d" } << false << QString() << QStringList { "Powerhold: --monitor needs a SPEC" + hint };
+    // Anything that starts with -d or -D is the debug switch, words after an option are left
+    // alone, and --version is read elsewhere.
+    QTest::newRow("debug switch spellings")
+        << QStringList { "-d", "-debug", "-D", "-dx", "log.html", "--version" } << false
+        << QString() << QStringList {};
+    QTest::newRow("unknown options")
+        << QStringList { "-x", "--d", "--help=1", "-", "--Monitor", "sim" } << false << QString()
+        << QStringList { "Powerhold: unknown option \"-x\" ignored" + hint,
+               "Powerhold: unknown option \"--d\" ignored" + hint,
+               "Powerhold: unknown option \"--help=1\" ignored" + hint,
+               "Powerhold: unknown option \"-\" ignored" + hint,
+               "Powerhold: unknown option \"--Monitor\" ignored" + hint };
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    QFETCH(QString, monitor);
+    QFETCH(QStringList, complaints);
+
+    const CommandLine line = parseCommandLine(QStringList { "powerhold" } + arguments);
+    QCOMPARE(line.help, help);
+    QCOMPARE(line.monitor.has_value(), !monitor.isNull());
+    if (line.monitor)
+        QCOMPARE(*line.monitor, monitor);
+    QCOMPARE(line.complaints, complaints);
+}
+
+void TestCommandLine::display_data()
+{
+    QTest::addColumn<QString>("platformArgument");
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<bool>("available");
+
+    QTest::newRow("nothing set") << ""
+                                 << ""
+                                 << ""
+                                 << "" << false;
+    QTest::newRow("X display") << ""
+                               << ""
+                               << ":0"
+                               << "" << true;
+    QTest::newRow("Wayland display") << ""
+                                     << ""
+                                     << ""
+                                     << "wayland-0" << true;
+    QTest::newRow("xcb without DISPLAY") << ""
+                                         << "xcb"
+                                         << ""
+                                         << "wayland-0" << false;
+    QTest::newRow("xcb with DISPLAY") << ""
+                                      << "xcb"
+                                      << ":1"
+                                      << "" << true;
+    QTest::newRow("wayland without WAYLAND_DISPLAY") << ""
+                                                     << "wayland"
+                                                     << ":0"
+                                                     << "" << false;
+    QTest::newRow("offscreen") << ""
+                               << "offscreen"
+                               << ""
+                               << "" << true;
+    QTest::newRow("offscreen with options") << ""
+                                            << "offscreen:size=800x600"
+                                            << ""
+                                            << "" << true;
+    QTest::newRow("a list: one that can start") << ""
+                                                << "wayland;xcb"
+                                                << ":0"
+                                                << "" << true;
+    QTest::newRow("a list: none can start") << ""
+                                            << "wayland;xcb"
+                                            << ""
+                                            << "" << false;
+    QTest::newRow("-platform over the variable") << "offscreen"
+                                                 << "xcb"
+                                                 << ""
+                                                 << "" << true;
+    QTest::newRow("-platform xcb without DISPLAY") << "xcb"
+                                                   << "offscreen"
+                                                   << ""
+                                                   << "" << false;
+}
+
+void TestCommandLine::display()
+{
+    QFETCH(QString, platformArgument);
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(bool, available);
+    QCOMPARE(
+        displayAvailable({ platformArgument, qpaPlatform, display, waylandDisplay }), available);
+}
+
+void TestCommandLine::programStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // @ stands for the settings folder
+    QTest::addColumn<QByteArray>("settings"); // Powerhold/Powerhold.conf; null: no file
+    QTest::addColumn<int>("exitCode"); // -1: still running
+    QTest::addColumn<QByteArrayList>("output"); // what standard output holds, @ as above
+    QTest::addColumn<QByteArray>("errorLines"); // @ as above
+
+    const QStringList offscreen { "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=@" };
+    const QByteArray conf = "monitor=none\n";
+    QTest::newRow("--help") << QStringList { "-d", "--help" }
+                            << QStringList { "DISPLAY=", "XDG_CONFIG_HOME=@" } << QByteArray() << 0
+                            << QByteArrayList { "Usage: powerhold [-d] [--monitor SPEC]\n",
+                                   "\n  -d ", "\n  --version ", "\n  --monitor SPEC ",
+                                   " serial:DEVICE ", "POWERHOLD_MONITOR", "\"monitor=SPEC\"",
+                                   "@/Powerhold/Powerhold.conf" }
+                            << QByteArray();
+    QTest::newRow("-h, nothing else")
+        << QStringList { "-h" } << QStringList { "DISPLAY=" } << QByteArray() << 0
+        << QByteArrayList { "Usage: powerhold " } << QByteArray();
+    QTest::newRow("no display")
+        << QStringList {} << QStringList { "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" }
+        << QByteArray() << 1 << QByteArrayList()
+        << QByteArray("Powerhold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); to "
+                      "play without one, run it on a virtual display: xvfb-run -a powerhold\n");
+    QTest::newRow("-platform offscreen without a display")
+        << QStringList { "-platform", "offscreen" }
+        << QStringList { "DISPLAY=", "QT_QPA_PLATFORM=", "POWERHOLD_MONITOR=", "XDG_CONFIG_HOME=@" }
+        << QByteArray() << -1 << QByteArrayList()
+        << QByteArray("Powerhold: monitor auto (the default): no monitor on USB, so the "
+                      "simulated rower\n");
+    QTest::newRow("the settings file")
+        << QStringList {} << offscreen + QStringList { "POWERHOLD_MONITOR=" } << conf << -1
+        << QByteArrayList()
+        << QByteArray(
+               "Powerhold: monitor none (from the settings file @/Powerhold/Powerhold.conf)\n");
+    QTest::newRow("the variable over the settings file")
+        << QStringList {} << offscreen + QStringList { "POWERHOLD_MONITOR=sim" } << conf << -1
+        << QByteArrayList() << QByteArray("Powerhold: monitor sim (from POWERHOLD_MONITOR)\n");
+    QTest::newRow("--monitor over both, an unknown option on the way")
+        << QStringList { "-q", "--monitor", "sim:@/missing.txt" }
+        << offscreen + QStringList { "POWERHOLD_MONITOR=sim" } << conf << -1 << QByteArrayList()
+        << QByteArray("Powerhold: unknown option \"-q\" ignored; powerhold --help lists the "
+                      "options\n"
+                      "Powerhold: monitor sim:@/missing.txt (from --monitor)\n"
+                      "--monitor sim:@/missing.txt: session file @/missing.txt, cannot read the "
+                      "file\n");
+}
+
+void TestCommandLine::programStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArrayList, output);
+    QFETCH(QByteArray, errorLines);
+
+    QTemporaryDir dir;
+    if (!settings.isNull()) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Powerhold")));
+        QFile file(dir.filePath(QStringLiteral("Powerhold/Powerhold.conf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    for (QString &argument : arguments)
+        argument.replace(QLatin1Char('@'), dir.path());
+    for (QString &pair : environment)
+        pair.replace(QLatin1Char('@'), dir.path());
+    errorLines.replace('@', dir.path().toLocal8Bit());
+
+    const ProgramRun run = runProgram(arguments, environment);
+    QCOMPARE(run.errorLines, errorLines);
+    QCOMPARE(run.exitCode, exitCode);
+    if (output.isEmpty())
+        QCOMPARE(run.output, QByteArray());
+    QVERIFY2(output.isEmpty() || run.output.startsWith(output.first()), run.output.constData());
+    for (QByteArray text : output) {
+        text.replace('@', dir.path().toLocal8Bit());
+        QVERIFY2(run.output.contains(text), text.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

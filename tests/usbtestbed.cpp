@@ -1,0 +1,203 @@
+#include "usbtestbed.h"
+
+#include "emulator/monitoremulator.h"
+#include "hiddescriptors.h"
+#include "monitorlib/csafeframe.h"
+#include "monitorlib/hidreport.h"
+
+#include <umockdev.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 20;
+constexpr std::size_t kChunk = 512;
+
+std::string descriptorSizeHex(const char *descriptorHex)
+{
+    const unsigned size = static_cast<unsigned>(std::string(descriptorHex).size() / 2);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", size & 0xFF, (size >> 8) & 0xFF,
+        (size >> 16) & 0xFF, size >> 24);
+    return hex;
+}
+
+void writeAll(int fd, const std::vector<uint8_t> &bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0)
+            return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// What the monitor sends back, each frame in reports of its own, as a monitor would; bytes that
+// form no frame go as they are.
+void sendAnswer(int fd, const std::vector<uint8_t> &bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const CsafePiece piece = nextCsafePiece(bytes.data() + at, bytes.size() - at);
+        const std::size_t size
+            = piece.kind == CsafePieceKind::Incomplete ? bytes.size() - at : piece.size;
+        for (const std::vector<uint8_t> &report : encodeHidInputReports(
+                 std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + size)))
+            writeAll(fd, report);
+        at += size;
+    }
+}
+
+} // namespace
+
+struct UsbTestbed::Device
+{
+    std::string syspath;
+    std::string name; // hidrawN
+    int fd = -1; // the test bed's end of the node
+    std::atomic<bool> stop { false };
+    std::atomic<int> reports { 0 };
+    std::thread server;
+
+    void serve(MonitorEmulator monitor)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> stream;
+        while (!stop) {
+            pollfd wanted { fd, POLLIN, 0 };
+            if (::poll(&wanted, 1, kWaitMs) <= 0)
+                continue;
+            uint8_t chunk[kChunk];
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got <= 0)
+                continue;
+            stream.insert(stream.end(), chunk, chunk + got);
+            std::vector<uint8_t> report;
+            while (takeHidOutputReport(stream, report)) {
+                ++reports;
+                std::vector<uint8_t> frameBytes;
+                appendHidReportFrameBytes(report.data(), report.size(), frameBytes);
+                const double seconds
+                    = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count();
+                for (const MonitorEmulator::Answer &answer :
+                    monitor.receive(frameBytes.data(), frameBytes.size(), seconds))
+                    sendAnswer(fd, answer.bytes);
+            }
+        }
+    }
+};
+
+UsbTestbed::UsbTestbed()
+    : m_testbed(umockdev_testbed_new())
+{
+    gchar *root = umockdev_testbed_get_root_dir(m_testbed);
+    m_root = root;
+    g_free(root);
+}
+
+UsbTestbed::~UsbTestbed()
+{
+    for (auto &[node, device] : m_devices) {
+        device->stop = true;
+        if (device->server.joinable())
+            device->server.join();
+    }
+    g_object_unref(m_testbed);
+}
+
+std::string UsbTestbed::add(int number, const char *descriptorHex, const char *name)
+{
+    auto device = std::make_unique<Device>();
+    const std::string n = std::to_string(number);
+    device->name = "hidraw" + n;
+    const std::string usb = "/devices/pci0000:00/usb" + n + "/" + n + "-1";
+    const std::string hid = usb + "/" + n + "-1:1.0/0003:1D50:6177." + n;
+    device->syspath = "/sys" + usb;
+    const std::string description = "P: " + usb
+        + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=1d50\nA: idProduct=6177\n"
+          "A: manufacturer=Powerhold Tests\nA: product="
+        + name + "\nA: serial=USB-" + n + "\nA: bcdDevice=0104\n\nP: " + usb + "/" + n
+        + "-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\nP: " + hid
+        + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:00001D50:00006177\nE: HID_NAME=" + name
+        + "\nE: HID_UNIQ=USB-" + n + "\nH: report_descriptor=" + descriptorHex + "\n\nP: " + hid
+        + "/hidraw/" + device->name + "\nN: " + device->name + "\nE: DEVNAME=/dev/" + device->name
+        + "\nE: SUBSYSTEM=hidraw\nL: device=../../\n";
+    GError *error = nullptr;
+    if (!umockdev_testbed_add_from_string(m_testbed, description.c_str(), &error))
+        throw std::runtime_error(error->message);
+
+    const std::string node = "/dev/" + device->name;
+    // The ioctls hidapi asks before it uses a node: the descriptor's size, and what it is.
+    const std::string ioctls = m_root + "/" + device->name + ".ioctl";
+    std::ofstream(ioctls) << "@DEV " << node << "\nHIDIOCGRDESCSIZE 0 "
+                          << descriptorSizeHex(descriptorHex) << "\n";
+    if (!umockdev_testbed_load_ioctl(m_testbed, node.c_str(), ioctls.c_str(), &error))
+        throw std::runtime_error(error->message);
+
+    device->fd = umockdev_testbed_get_dev_fd(m_testbed, node.c_str());
+    // Reports pass byte for byte only on a raw terminal.
+    termios settings {};
+    ::tcgetattr(device->fd, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(device->fd, TCSANOW, &settings);
+    m_devices[node] = std::move(device);
+    return node;
+}
+
+std::string UsbTestbed::addMonitor(
+    int number, RowingSession session, const EmulatorOptions &options)
+{
+    const std::string node = add(number, kMonitorDescriptorHex, "Test Rowing Monitor");
+    Device &device = *m_devices[node];
+    device.server
+        = std::thread(&Device::serve, &device, MonitorEmulator(std::move(session), options));
+    return node;
+}
+
+std::string UsbTestbed::addKeyboard(int number)
+{
+    return add(number, kKeyboardDescriptorHex, "Test Keyboard");
+}
+
+void UsbTestbed::remove(const std::string &node)
+{
+    Device &device = *m_devices.at(node);
+    device.stop = true;
+    if (device.server.joinable())
+        device.server.join();
+    umockdev_testbed_remove_device(m_testbed, device.syspath.c_str());
+    // The test bed leaves the class link and the node behind; a kernel takes them away too.
+    ::unlink((m_root + "/sys/class/hidraw/" + device.name).c_str());
+    ::unlink((m_root + node).c_str());
+}
+
+int UsbTestbed::reportsReceived(const std::string &node) const
+{
+    return m_devices.at(node)->reports;
+}
+
+std::size_t UsbTestbed::bytesReceived(const std::string &node)
+{
+    const Device &device = *m_devices.at(node);
+    std::size_t total = 0;
+    for (;;) {
+        pollfd wanted { device.fd, POLLIN, 0 };
+        if (::poll(&wanted, 1, 0) <= 0)
+            return total;
+        uint8_t chunk[kChunk];
+        const ssize_t got = ::read(device.fd, chunk, sizeof chunk);
+        if (got <= 0)
+            return total;
+        total += static_cast<std::size_t>(got);
+    }
+}
