@@ -26,6 +26,10 @@ struct MonitorSelection
 // say on standard error which monitor it set up and why. Nothing: back to the variable.
 void selectMonitor(std::optional<MonitorSelection> selection);
 
+// The monitor setting that tkcmdsetDDI_init sets up: the program's selection, else
+// POWERHOLD_MONITOR's value, else the default.
+std::string monitorSetting();
+
 // What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), and whether
 // its readings come from the simulated rower.
 struct MonitorInUse
