@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -27,25 +28,45 @@ constexpr int kProcessWaitMs = 10000;
 constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
 constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
 
-// powerhold-emulator on a pseudo-terminal of its own, for as long as the object lives.
+// The ways to reach a monitor's serial line that every test here runs over: a serial port, and
+// a serial server on the network.
+const QStringList kTransports { QStringLiteral("serial"), QStringLiteral("tcp") };
+
+// Adds one row of a table for each transport, with the transport as its first column.
+template <typename... Values> void addTransportRows(const QString &name, const Values &...values)
+{
+    for (const QString &transport : kTransports)
+        ((QTest::newRow(qPrintable(transport + ": " + name)) << transport) << ... << values);
+}
+
+// powerhold-emulator on a pseudo-terminal or a loopback TCP port of its own (any free port, or
+// the one given), for as long as the object lives.
 class Emulator
 {
 public:
-    explicit Emulator(const QStringList &arguments)
+    explicit Emulator(
+        QStringList arguments, const QString &transport = kTransports.front(), int port = 0)
+        : m_transport(transport)
     {
+        if (transport == QLatin1String("tcp"))
+            arguments << QStringLiteral("--tcp") << QString::number(port);
         m_process.start(QStringLiteral(POWERHOLD_EMULATOR), arguments);
         if (m_process.waitForReadyRead(kProcessWaitMs) && m_process.canReadLine())
             m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
-    ~Emulator()
+    ~Emulator() { stop(); }
+    void stop()
     {
         m_process.terminate();
         m_process.waitForFinished(kProcessWaitMs);
     }
+    // The device path or HOST:PORT, as the messages name the line.
     QString path() const { return m_path; }
-    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    int port() const { return m_path.section(':', -1).toInt(); }
+    QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
 
 private:
+    const QString m_transport;
     QProcess m_process;
     QString m_path;
 };
@@ -179,7 +200,8 @@ private:
 
 } // namespace
 
-// The library's serial backend against the monitor emulator on a pseudo-terminal.
+// The library's serial backend against the monitor emulator on a pseudo-terminal, and the same
+// serial line reached through a serial server on the network.
 class TestSerialMonitor : public QObject
 {
     Q_OBJECT
@@ -187,6 +209,7 @@ class TestSerialMonitor : public QObject
 private slots:
     void init();
     void cleanup();
+    void discoveryAndIdentity_data() { transportTable(); }
     void discoveryAndIdentity();
     void pollReplies_data();
     void pollReplies();
@@ -194,12 +217,15 @@ private slots:
     void faults();
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
+    void portsStayWithTheirThreads_data() { transportTable(); }
     void portsStayWithTheirThreads();
+    void lostConnectionNamesTheServer();
     void discoveryNeverWaitsForTheMonitor();
     void slowMonitorFoundByALaterDiscovery();
     void probeEndsWithTheMonitor();
 
 private:
+    void transportTable();
     void useSetting(const QByteArray &setting);
 };
 
@@ -221,9 +247,17 @@ void TestSerialMonitor::useSetting(const QByteArray &setting)
     QCOMPARE(tkcmdsetCSAFE_init_protocol(100), kMonitorOk);
 }
 
+void TestSerialMonitor::transportTable()
+{
+    QTest::addColumn<QString>("transport");
+    for (const QString &transport : kTransports)
+        QTest::newRow(qPrintable(transport)) << transport;
+}
+
 void TestSerialMonitor::discoveryAndIdentity()
 {
-    const Emulator emulator({});
+    QFETCH(QString, transport);
+    const Emulator emulator({}, transport);
     QVERIFY(!emulator.path().isEmpty());
     useSetting(emulator.setting());
 
@@ -247,21 +281,23 @@ void TestSerialMonitor::discoveryAndIdentity()
 
 void TestSerialMonitor::pollReplies_data()
 {
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("standard frames") << QStringList();
-    QTest::newRow("unsolicited status frames skipped") << QStringList { "--unsolicited" };
-    QTest::newRow("extended frames") << QStringList { "--extended" };
+    addTransportRows("standard frames", QStringList());
+    addTransportRows("unsolicited status frames skipped", QStringList { "--unsolicited" });
+    addTransportRows("extended frames", QStringList { "--extended" });
 }
 
 void TestSerialMonitor::pollReplies()
 {
+    QFETCH(QString, transport);
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     QFile session(dir.filePath(QStringLiteral("session.txt")));
     QVERIFY(session.open(QIODevice::WriteOnly));
     session.write("0,150\n");
     session.close();
-    const Emulator emulator(arguments + QStringList { "--session", session.fileName() });
+    const Emulator emulator(arguments + QStringList { "--session", session.fileName() }, transport);
     useSetting(emulator.setting());
 
     std::vector<uint32_t> first;
@@ -290,35 +326,35 @@ void TestSerialMonitor::pollReplies()
 
 void TestSerialMonitor::faults_data()
 {
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("text"); // how the text starts; @ stands for the device
 
-    QTest::newRow("silent") << "silent" << int(kMonitorTimeout) << QByteArray("TIMEOUT_ERR")
-                            << "No reply from @ within ";
-    QTest::newRow("bad checksum")
-        << "bad-checksum" << int(kMonitorBadChecksum) << QByteArray("CHECKSUM_ERR")
-        << "The reply from @ has a checksum that does not match its contents";
-    QTest::newRow("no stop flag") << "no-stop-flag" << int(kMonitorNoStopFlag)
-                                  << QByteArray("FRAME_END_ERR")
-                                  << "The reply from @ ended without its stop flag";
-    QTest::newRow("garbled") << "garbled" << int(kMonitorGarbled) << QByteArray("GARBLED_ERR")
-                             << "@ sent bytes that form no frame and no reply within ";
-    QTest::newRow("too long") << "too-long" << int(kMonitorReplyTooLong)
-                              << QByteArray("REPLY_LENGTH_ERR")
-                              << "The reply was longer than the 64-element buffer";
+    addTransportRows("silent", QString("silent"), int(kMonitorTimeout), QByteArray("TIMEOUT_ERR"),
+        QString("No reply from @ within "));
+    addTransportRows("bad checksum", QString("bad-checksum"), int(kMonitorBadChecksum),
+        QByteArray("CHECKSUM_ERR"),
+        QString("The reply from @ has a checksum that does not match its contents"));
+    addTransportRows("no stop flag", QString("no-stop-flag"), int(kMonitorNoStopFlag),
+        QByteArray("FRAME_END_ERR"), QString("The reply from @ ended without its stop flag"));
+    addTransportRows("garbled", QString("garbled"), int(kMonitorGarbled), QByteArray("GARBLED_ERR"),
+        QString("@ sent bytes that form no frame and no reply within "));
+    addTransportRows("too long", QString("too-long"), int(kMonitorReplyTooLong),
+        QByteArray("REPLY_LENGTH_ERR"), QString("The reply was longer than the 64-element buffer"));
 }
 
 void TestSerialMonitor::faults()
 {
+    QFETCH(QString, transport);
     QFETCH(QString, fault);
     QFETCH(int, code);
     QFETCH(QByteArray, name);
     QFETCH(QString, text);
 
     // Two good polls, then one bad answer, then good ones again.
-    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" });
+    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" }, transport);
     useSetting(emulator.setting());
     std::vector<uint32_t> reply;
     QCOMPARE(poll(reply), kMonitorOk);
@@ -338,27 +374,36 @@ void TestSerialMonitor::faults()
 void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
 {
     // "emulator": a silent emulator; "refused": a file the system refuses to open for writing;
-    // @: a temporary folder.
+    // "closed port": a loopback port that nothing listens on; @: a temporary folder.
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("errorRow"); // # stands for the device
 
     QTest::newRow("missing device")
+        << "serial"
         << "@/ttyUSB9"
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: No such file or "
            "directory";
-    QTest::newRow("no permission") << "refused"
+    QTest::newRow("no permission") << "serial"
+                                   << "refused"
                                    << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot "
                                       "open #: Permission denied";
     QTest::newRow("not a serial device")
+        << "serial"
         << "@/plain"
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: ";
-    QTest::newRow("silence") << "emulator"
-                             << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # "
-                                "within ";
+    addTransportRows("silence", QString("emulator"),
+        QString("T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # within "));
+    QTest::newRow("nothing listening")
+        << "tcp"
+        << "closed port"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot connect to #: Connection "
+           "refused";
 }
 
 void TestSerialMonitor::discoveryFailuresExplainThemselves()
 {
+    QFETCH(QString, transport);
     QFETCH(QString, device);
     QFETCH(QString, errorRow);
 
@@ -381,12 +426,18 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
         }
     }
 
-    const Emulator emulator({ "--fault", "silent" });
+    const Emulator emulator({ "--fault", "silent" }, transport);
     if (device == QLatin1String("emulator"))
         device = emulator.path();
+    if (device == QLatin1String("closed port")) {
+        // The port of an emulator that has ended: free, and nothing listens on it.
+        Emulator ended({}, transport);
+        ended.stop();
+        device = ended.path();
+    }
     device.replace('@', dir.path());
     errorRow.replace('#', device);
-    qputenv("POWERHOLD_MONITOR", "serial:" + device.toLocal8Bit());
+    qputenv("POWERHOLD_MONITOR", transport.toLatin1() + ':' + device.toLocal8Bit());
 
     T5Logger logger;
     logger.open(dir.filePath(QStringLiteral("debug.html")));
@@ -410,7 +461,8 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
 
 void TestSerialMonitor::portsStayWithTheirThreads()
 {
-    const Emulator emulator({});
+    QFETCH(QString, transport);
+    const Emulator emulator({}, transport);
     useSetting(emulator.setting());
     uint16_t count = 0;
     QCOMPARE(discoverAnswered(count), kMonitorOk);
@@ -432,6 +484,34 @@ void TestSerialMonitor::portsStayWithTheirThreads()
     QVERIFY(thread.wait(kProcessWaitMs));
     QCOMPARE(thread.results(),
         QList<uint16_t>({ kMonitorLinkFailed, kMonitorLinkFailed, kMonitorLinkFailed }));
+}
+
+void TestSerialMonitor::lostConnectionNamesTheServer()
+{
+    auto emulator = std::make_unique<Emulator>(QStringList(), QStringLiteral("tcp"));
+    const int port = emulator->port();
+    QVERIFY(port > 0);
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(port);
+    useSetting(emulator->setting());
+    std::vector<uint32_t> reply;
+    QCOMPARE(poll(reply), kMonitorOk);
+
+    // The server goes away under the open connection, and then refuses new ones.
+    emulator->stop();
+    const QByteArray lost = "Lost the connection to " + server + ": ";
+    const QByteArray refused = "Cannot connect to " + server + ": Connection refused";
+    for (const QByteArray &text : { lost, refused }) {
+        QCOMPARE(poll(reply), kMonitorLinkFailed);
+        QCOMPARE(errorName(kMonitorLinkFailed), QByteArray("LINK_ERR"));
+        QVERIFY2(errorText(kMonitorLinkFailed).startsWith(text),
+            errorText(kMonitorLinkFailed).constData());
+    }
+
+    // Back on the same port: the next command connects anew.
+    emulator = std::make_unique<Emulator>(QStringList(), QStringLiteral("tcp"), port);
+    QCOMPARE(emulator->port(), port);
+    QCOMPARE(poll(reply), kMonitorOk);
+    QCOMPARE(reply.size(), 19u);
 }
 
 void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
