@@ -14,11 +14,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,41 +74,78 @@ private:
     QString m_path;
 };
 
-// A monitor on a pseudo-terminal of the test's own that answers each status request after a
-// delay, or never.
-class PtyMonitor
+// A monitor on a pseudo-terminal or a loopback TCP port of the test's own that answers each
+// status request after a delay, or never.
+class SlowMonitor
 {
 public:
-    explicit PtyMonitor(std::optional<std::chrono::milliseconds> delay)
+    SlowMonitor(std::optional<std::chrono::milliseconds> delay, const QString &transport)
         : m_delay(delay)
+        , m_transport(transport)
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_path = QString::fromLocal8Bit(ptsname(m_master));
-        m_thread = std::thread([this] { answer(); });
+        if (transport == QLatin1String("tcp") ? listen() : openTerminal())
+            m_thread = std::thread([this] { answer(); });
     }
-    ~PtyMonitor()
+    ~SlowMonitor()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_master >= 0)
-            ::close(m_master);
+        for (const int fd : { m_line, m_listener }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     QString path() const { return m_path; }
-    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     int requests() const { return m_requests; }
 
 private:
+    bool openTerminal()
+    {
+        m_line = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_line < 0 || grantpt(m_line) != 0 || unlockpt(m_line) != 0)
+            return false;
+        m_path = QString::fromLocal8Bit(ptsname(m_line));
+        return true;
+    }
+    bool listen()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_path = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+        return true;
+    }
+    // A new connection replaces the one before, as with a serial server.
+    void acceptWaiting()
+    {
+        pollfd wait { m_listener, POLLIN, 0 };
+        if (m_listener < 0 || poll(&wait, 1, 0) != 1)
+            return;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        if (m_line >= 0)
+            ::close(m_line);
+        m_line = client;
+    }
     void answer()
     {
         while (!m_stop) {
-            pollfd wait { m_master, POLLIN, 0 };
+            acceptWaiting();
+            pollfd wait { m_line, POLLIN, 0 };
             uint8_t byte = 0;
-            // With no side of the terminal open, the master reads as hung up: wait a moment.
+            // With no side of the terminal open, the master reads as hung up, and a connection
+            // that has closed reads as ended: wait a moment.
             if (poll(&wait, 1, 10) <= 0 || (wait.revents & POLLIN) == 0
-                || ::read(m_master, &byte, 1) != 1) {
+                || ::read(m_line, &byte, 1) != 1) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
@@ -116,13 +156,18 @@ private:
                 continue;
             std::this_thread::sleep_for(*m_delay);
             const std::vector<uint8_t> reply = encodeCsafeFrame({ 0x01 }); // status: ready
-            if (::write(m_master, reply.data(), reply.size()) < 0)
-                continue;
+            // A reply that nobody reads any more is no failure here; and no SIGPIPE for a
+            // connection that the program has closed meanwhile.
+            [[maybe_unused]] const ssize_t sent = m_listener >= 0
+                ? ::send(m_line, reply.data(), reply.size(), MSG_NOSIGNAL)
+                : ::write(m_line, reply.data(), reply.size());
         }
     }
 
     const std::optional<std::chrono::milliseconds> m_delay;
-    int m_master = -1;
+    const QString m_transport;
+    int m_line = -1; // the terminal's master side, or the connection; the thread's own
+    int m_listener = -1;
     QString m_path;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_requests { 0 };
@@ -220,8 +265,11 @@ private slots:
     void portsStayWithTheirThreads_data() { transportTable(); }
     void portsStayWithTheirThreads();
     void lostConnectionNamesTheServer();
+    void discoveryNeverWaitsForTheMonitor_data() { transportTable(); }
     void discoveryNeverWaitsForTheMonitor();
+    void slowMonitorFoundByALaterDiscovery_data() { transportTable(); }
     void slowMonitorFoundByALaterDiscovery();
+    void probeEndsWithTheMonitor_data() { transportTable(); }
     void probeEndsWithTheMonitor();
 
 private:
@@ -516,7 +564,8 @@ void TestSerialMonitor::lostConnectionNamesTheServer()
 
 void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
 {
-    const PtyMonitor silent(std::nullopt);
+    QFETCH(QString, transport);
+    const SlowMonitor silent(std::nullopt, transport);
     QVERIFY(!silent.path().isEmpty());
     // A timeout far longer than the program's: waiting for it would show at once.
     qputenv("POWERHOLD_MONITOR", silent.setting());
@@ -533,7 +582,8 @@ void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
             tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 30 (KV30)", 0, &count), kMonitorTimeout);
         QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(count, 99);
-        QVERIFY2(errorText(kMonitorTimeout).startsWith("No reply from " + silent.setting().mid(7)),
+        QVERIFY2(
+            errorText(kMonitorTimeout).startsWith("No reply from " + silent.path().toLocal8Bit()),
             errorText(kMonitorTimeout).constData());
         QThread::msleep(200);
     }
@@ -543,7 +593,8 @@ void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
 
 void TestSerialMonitor::slowMonitorFoundByALaterDiscovery()
 {
-    const PtyMonitor slow(std::chrono::milliseconds(1000));
+    QFETCH(QString, transport);
+    const SlowMonitor slow(std::chrono::milliseconds(1000), transport);
     QVERIFY(!slow.path().isEmpty());
     useSetting(slow.setting());
 
@@ -567,9 +618,10 @@ void TestSerialMonitor::slowMonitorFoundByALaterDiscovery()
 
 void TestSerialMonitor::probeEndsWithTheMonitor()
 {
+    QFETCH(QString, transport);
     const int filesBefore = openFileCount();
     {
-        const PtyMonitor silent(std::nullopt);
+        const SlowMonitor silent(std::nullopt, transport);
         useSetting(silent.setting());
         uint16_t count = 0;
         QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorTimeout);
