@@ -184,8 +184,8 @@ void TestMonitorLibrary::backendChoice_data()
                       "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
                       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
                       "serial:DEVICE (a monitor on a serial port), tcp:HOST:PORT (one behind a "
-                      "serial server on the network) or replay:FILE (a session recorded in a "
-                      "debug log)\n");
+                      "serial server on the network), replay:FILE (a session recorded in a debug "
+                      "log) or ble, ble:ADDRESS (a Bluetooth rower)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");
@@ -229,6 +229,19 @@ void TestMonitorLibrary::backendChoice_data()
         << QByteArray("tcp:[::1:4001") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=tcp:[::1:4001: an IPv6 address goes in brackets before "
                       "the port, as [::1]:PORT\n");
+    // Discovery starts the search in the background and returns at once, before any rower.
+    QTest::newRow("ble") << QByteArray("ble") << QByteArray() << 0 << 1 << 99 << 1 << QByteArray();
+    QTest::newRow("ble with an address")
+        << QByteArray("ble:c0:ff:ee:00:00:01") << QByteArray() << 0 << 1 << 99 << 1
+        << QByteArray();
+    QTest::newRow("ble without an address")
+        << QByteArray("ble:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=ble:: \"ble:\" takes a Bluetooth address such as "
+                      "AA:BB:CC:DD:EE:FF\n");
+    QTest::newRow("ble with a malformed address")
+        << QByteArray("ble:C0:FF:EE:00:00") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=ble:C0:FF:EE:00:00: \"ble:\" takes a Bluetooth address "
+                      "such as AA:BB:CC:DD:EE:FF\n");
     QTest::newRow("replay without a log")
         << QByteArray("replay:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=replay:: no debug log named after \"replay:\"\n");

@@ -38,7 +38,7 @@ for file in /usr/bin/powerhold /usr/bin/powerhold-emulator /usr/share/applicatio
 done
 depends=$(dpkg-query -W -f='${Depends}' powerhold)
 for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libqt6network6 libhidapi-hidraw0 \
-    fonts-liberation fonts-league-spartan; do
+    libqt6bluetooth6 fonts-liberation fonts-league-spartan; do
     echo "$depends" | grep -q "\b$package\b" || fail "Depends lacks $package: $depends"
 done
 
