@@ -422,7 +422,7 @@ void TestSerialMonitor::faults()
 void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
 {
     // "emulator": a silent emulator; "refused": a file the system refuses to open for writing;
-    // "closed port": a loopback port that nothing listens on; @: a temporary folder.
+    // HOST:closed: a loopback port that nothing listens on; @: a temporary folder.
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("errorRow"); // # stands for the device
@@ -444,9 +444,14 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
         QString("T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # within "));
     QTest::newRow("nothing listening")
         << "tcp"
-        << "closed port"
+        << "127.0.0.1:closed"
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot connect to #: Connection "
            "refused";
+    // Named in brackets; the system's reason depends on whether it has IPv6 at all.
+    QTest::newRow("nothing listening on IPv6")
+        << "tcp"
+        << "[::1]:closed"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot connect to #: ";
 }
 
 void TestSerialMonitor::discoveryFailuresExplainThemselves()
@@ -477,11 +482,11 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
     const Emulator emulator({ "--fault", "silent" }, transport);
     if (device == QLatin1String("emulator"))
         device = emulator.path();
-    if (device == QLatin1String("closed port")) {
+    if (device.endsWith(QLatin1String(":closed"))) {
         // The port of an emulator that has ended: free, and nothing listens on it.
         Emulator ended({}, transport);
         ended.stop();
-        device = ended.path();
+        device.replace(QLatin1String("closed"), QString::number(ended.port()));
     }
     device.replace('@', dir.path());
     errorRow.replace('#', device);
