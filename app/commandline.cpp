@@ -74,6 +74,8 @@ QString usageText(const QString &settingsFile)
         "                    none           no monitor\n"
         "                    serial:DEVICE  a monitor on a serial port, such as\n"
         "                                   serial:/dev/ttyUSB0\n"
+        "                    tcp:HOST:PORT  a monitor's serial line behind a serial server\n"
+        "                                   on the network, such as tcp:192.168.1.20:4001\n"
         "                    replay:FILE    a session recorded in a debug log, played "
         "back\n"
         "  --version       print the version and exit\n"

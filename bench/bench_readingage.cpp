@@ -21,7 +21,7 @@
 #include "paintcounter.h"
 #include "taggingmonitor.h"
 
-#include "monitorlib/serialmonitor.h"
+#include "monitorlib/backendfactory.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -147,7 +147,8 @@ std::shared_ptr<TaggingMonitor> chosenMonitor(const QString &kind, EmulatedMonit
         return std::make_shared<TaggingMonitor>(
             std::make_unique<SimulatedMonitor>(std::move(session)), kSlowMonitorDelay);
     if (kind == QLatin1String("emulator") && emulator && !emulator->device.empty())
-        return std::make_shared<TaggingMonitor>(std::make_unique<SerialMonitor>(emulator->device));
+        return std::make_shared<TaggingMonitor>(
+            chooseMonitorBackend(("serial:" + emulator->device).c_str()).backend);
     return nullptr;
 }
 

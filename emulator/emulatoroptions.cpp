@@ -4,12 +4,16 @@
 
 const char *const kEmulatorUsage
     = "usage: powerhold-emulator [--session FILE] [--fault KIND [--after N] [--frames N]]\n"
-      "                          [--unsolicited] [--extended] [--verbose]\n"
+      "                          [--unsolicited] [--extended] [--tcp PORT] [--verbose]\n"
       "\n"
       "Answers CSAFE frames on a new pseudo-terminal as a rowing monitor would, with a\n"
       "simulated rower behind it, and prints the terminal's device path first. Point Powerhold\n"
       "at it with POWERHOLD_MONITOR=serial:PATH. Ends on Ctrl+C.\n"
       "\n"
+      "  --tcp PORT      listen on 127.0.0.1:PORT instead, as a serial server on the network\n"
+      "                  would (0: a free port), and print 127.0.0.1:PORT first; point\n"
+      "                  Powerhold at it with POWERHOLD_MONITOR=tcp:127.0.0.1:PORT. One\n"
+      "                  program at a time: a new connection replaces the one before\n"
       "  --session FILE  row the session in FILE (\"seconds,watts\" lines) instead of the\n"
       "                  built-in one; the rower starts at the first poll\n"
       "  --fault KIND    answer badly: silent (no answer), bad-checksum, no-stop-flag,\n"
@@ -22,6 +26,8 @@ const char *const kEmulatorUsage
       "  --verbose       write a line for every frame to standard error\n";
 
 namespace {
+
+constexpr int kLastPort = 65535;
 
 bool count(const std::string &text, int &value)
 {
@@ -56,7 +62,7 @@ std::optional<EmulatorOptions> parseEmulatorOptions(
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &option = arguments[i];
         const bool takesValue = option == "--session" || option == "--fault" || option == "--after"
-            || option == "--frames";
+            || option == "--frames" || option == "--tcp";
         if (takesValue && i + 1 == arguments.size()) {
             error = option + " needs a value";
             return std::nullopt;
@@ -77,6 +83,11 @@ std::optional<EmulatorOptions> parseEmulatorOptions(
                 return std::nullopt;
             }
             timing = true;
+        } else if (option == "--tcp") {
+            if (!count(arguments[++i], options.tcpPort) || options.tcpPort > kLastPort) {
+                error = "--tcp needs a port from 0 to 65535, not \"" + arguments[i] + "\"";
+                return std::nullopt;
+            }
         } else if (option == "--unsolicited") {
             options.unsolicited = true;
         } else if (option == "--extended") {

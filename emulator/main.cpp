@@ -1,11 +1,14 @@
-// powerhold-emulator: a rowing monitor on a pseudo-terminal, with a simulated rower behind it.
+// powerhold-emulator: a rowing monitor on a pseudo-terminal or a loopback TCP port, with a
+// simulated rower behind it.
 #include "emulatoroptions.h"
 #include "monitoremulator.h"
 #include "pseudoterminal.h"
+#include "tcplistener.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -19,13 +22,18 @@ void requestStop(int)
 
 int serve(const EmulatorOptions &options, RowingSession session)
 {
-    PseudoTerminal terminal;
+    std::unique_ptr<EmulatorTransport> transport;
+    if (options.tcpPort >= 0)
+        transport = std::make_unique<TcpListener>(options.tcpPort);
+    else
+        transport = std::make_unique<PseudoTerminal>();
+    EmulatorTransport &terminal = *transport;
     std::string error;
     if (!terminal.open(error)) {
         std::fprintf(stderr, "powerhold-emulator: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s\n", terminal.devicePath().c_str());
+    std::printf("%s\n", terminal.address().c_str());
     std::fflush(stdout);
 
     MonitorEmulator monitor(std::move(session), options);

@@ -1,28 +1,25 @@
 #ifndef PSEUDOTERMINAL_H
 #define PSEUDOTERMINAL_H
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "emulatortransport.h"
 
-// A pseudo-terminal whose far end, devicePath(), a program opens as if it were a serial port.
+// A pseudo-terminal whose far end, address(), a program opens as if it were a serial port.
 // The terminal is raw (no echo, no line editing) and stays usable while programs open and close
 // the far end, because this side keeps it open too.
-class PseudoTerminal
+class PseudoTerminal : public EmulatorTransport
 {
 public:
     PseudoTerminal() = default;
-    ~PseudoTerminal();
+    ~PseudoTerminal() override;
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    bool open(std::string &error);
-    const std::string &devicePath() const { return m_path; }
+    bool open(std::string &error) override;
+    // The far end's device path.
+    std::string address() const override { return m_path; }
 
-    // Waits up to timeoutMs for bytes from the far end and appends them to bytes. False on
-    // an error other than an interrupted wait.
-    bool read(int timeoutMs, std::vector<uint8_t> &bytes, std::string &error);
-    bool write(const std::vector<uint8_t> &bytes, std::string &error);
+    bool read(int timeoutMs, std::vector<uint8_t> &bytes, std::string &error) override;
+    bool write(const std::vector<uint8_t> &bytes, std::string &error) override;
 
 private:
     int m_master = -1;

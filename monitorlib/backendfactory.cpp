@@ -1,12 +1,14 @@
 #include "backendfactory.h"
 
 #include "blemonitor.h"
+#include "csafelinemonitor.h"
 #include "monitorerrors.h"
 #include "nomonitor.h"
 #include "recordedsession.h"
 #include "replaymonitor.h"
-#include "serialmonitor.h"
+#include "serialline.h"
 #include "simulatedmonitor.h"
+#include "tcpline.h"
 #include "usbmonitor.h"
 
 #include <unistd.h>
@@ -55,7 +57,24 @@ BackendChoice makeSerial(const std::optional<std::string> &argument, const std::
     if (!argument || argument->empty())
         return refused(kMonitorBadSetting, setting + ": no serial device named after \"serial:\"");
     // The device is opened only by discovery, so that its failures reach the debug log.
-    return { std::make_unique<SerialMonitor>(*argument), 0, {}, {} };
+    const std::string device = *argument;
+    return { std::make_unique<CsafeLineMonitor>(
+                 device, [device] { return std::make_unique<SerialLine>(device); }),
+        0, {}, {} };
+}
+
+BackendChoice makeTcp(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refused(kMonitorBadSetting, setting + ": nothing after \"tcp:\"");
+    std::string error;
+    const std::optional<TcpAddress> address = parseTcpAddress(*argument, error);
+    if (!address)
+        return refused(kMonitorBadSetting, setting + ": " + error);
+    // Nothing connects before discovery, so that its failures reach the debug log.
+    return { std::make_unique<CsafeLineMonitor>(tcpAddressText(*address),
+                 [address = *address] { return std::make_unique<TcpLine>(address); }),
+        0, {}, {} };
 }
 
 BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
@@ -130,6 +149,7 @@ constexpr BackendForm kForms[] = {
     { "none", makeNone },
     { "usb", makeUsb },
     { "serial", makeSerial },
+    { "tcp", makeTcp },
     { "replay", makeReplay },
     { "ble", makeBle },
 };
@@ -138,8 +158,8 @@ constexpr const char *kAcceptedForms
     = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
       "session file of \"seconds,watts\" lines), none (no "
       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
-      "monitor on a serial port), replay:FILE (a session recorded in a debug log) or ble, "
-      "ble:ADDRESS (a Bluetooth rower)";
+      "monitor on a serial port), tcp:HOST:PORT (one behind a serial server on the network), "
+      "replay:FILE (a session recorded in a debug log) or ble, ble:ADDRESS (a Bluetooth rower)";
 
 } // namespace
 

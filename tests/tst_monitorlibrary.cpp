@@ -183,8 +183,9 @@ void TestMonitorLibrary::backendChoice_data()
                       "else the simulated rower), sim (the built-in "
                       "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
                       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
-                      "serial:DEVICE (a monitor on a serial port), replay:FILE (a session "
-                      "recorded in a debug log) or ble, ble:ADDRESS (a Bluetooth rower)\n");
+                      "serial:DEVICE (a monitor on a serial port), tcp:HOST:PORT (one behind a "
+                      "serial server on the network), replay:FILE (a session recorded in a debug "
+                      "log) or ble, ble:ADDRESS (a Bluetooth rower)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");
@@ -198,11 +199,40 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("serial with a missing device")
         << QByteArray("serial:/dev/nonexistent-tty") << QByteArray() << 0 << 12 << 99 << 12
         << QByteArray();
+    // The address is read at once; nothing connects before discovery.
+    QTest::newRow("tcp without an address")
+        << QByteArray("tcp") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp: nothing after \"tcp:\"\n");
+    QTest::newRow("tcp without a port")
+        << QByteArray("tcp:bridge.local") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:bridge.local: no port after the host, as HOST:PORT\n");
+    QTest::newRow("tcp without a host")
+        << QByteArray("tcp::4001") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp::4001: no host before the port, as HOST:PORT\n");
+    QTest::newRow("tcp with port 0")
+        << QByteArray("tcp:localhost:0") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:localhost:0: the port \"0\" is not a number from 1 "
+                      "to 65535\n");
+    QTest::newRow("tcp with port 65536")
+        << QByteArray("tcp:localhost:65536") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:localhost:65536: the port \"65536\" is not a number "
+                      "from 1 to 65535\n");
+    QTest::newRow("tcp with a name for a port")
+        << QByteArray("tcp:localhost:ser2net") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:localhost:ser2net: the port \"ser2net\" is not a "
+                      "number from 1 to 65535\n");
+    QTest::newRow("tcp with IPv6 outside brackets")
+        << QByteArray("tcp:::1:4001") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:::1:4001: an IPv6 address goes in brackets before "
+                      "the port, as [::1]:PORT\n");
+    QTest::newRow("tcp with unclosed brackets")
+        << QByteArray("tcp:[::1:4001") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=tcp:[::1:4001: an IPv6 address goes in brackets before "
+                      "the port, as [::1]:PORT\n");
     // Discovery starts the search in the background and returns at once, before any rower.
     QTest::newRow("ble") << QByteArray("ble") << QByteArray() << 0 << 1 << 99 << 1 << QByteArray();
     QTest::newRow("ble with an address")
-        << QByteArray("ble:c0:ff:ee:00:00:01") << QByteArray() << 0 << 1 << 99 << 1
-        << QByteArray();
+        << QByteArray("ble:c0:ff:ee:00:00:01") << QByteArray() << 0 << 1 << 99 << 1 << QByteArray();
     QTest::newRow("ble without an address")
         << QByteArray("ble:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=ble:: \"ble:\" takes a Bluetooth address such as "
@@ -273,7 +303,12 @@ void TestMonitorLibrary::backendChoice()
         QCOMPARE(QByteArray(text), message.chopped(1).left(int(sizeof text) - 1));
     }
     uint16_t count = 99;
-    QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count), kv20Result);
+    // A serial line is looked at in the background: on a busy machine the first discovery may
+    // come back before the look has ended, still listening, and a later one gives its answer.
+    uint16_t discovered = kMonitorTimeout;
+    QTRY_VERIFY((discovered = tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count))
+        != kMonitorTimeout);
+    QCOMPARE(int(discovered), kv20Result);
     QCOMPARE(count, kv20Count);
     QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 30 (KV30)", 0, &count), kv30Result);
 }

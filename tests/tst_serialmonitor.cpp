@@ -15,13 +15,17 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,14 +35,28 @@ constexpr int kProcessWaitMs = 10000;
 constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
 constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
 
-// powerhold-emulator on a pseudo-terminal of its own, for as long as the object lives, and never
-// longer than this test program: the system ends it when the thread that started it ends, so a
-// test that crashes leaves no emulator behind. What it writes to standard error (a sanitizer's
-// report among it) goes to the test's own.
+// The ways to reach a monitor's serial line that every test here runs over: a serial port, and
+// a serial server on the network.
+const QStringList kTransports { QStringLiteral("serial"), QStringLiteral("tcp") };
+
+// Adds one row of a table for each transport, with the transport as its first column.
+template <typename... Values> void addTransportRows(const QString &name, const Values &...values)
+{
+    for (const QString &transport : kTransports)
+        ((QTest::newRow(qPrintable(transport + ": " + name)) << transport) << ... << values);
+}
+
+// powerhold-emulator on a pseudo-terminal or a loopback TCP port of its own (any free port, or
+// the one given), for as long as the object lives, and never longer than this test program: the
+// system ends it when the thread that started it ends, so a test that crashes leaves no emulator
+// behind. What it writes to standard error (a sanitizer's report among it) goes to the test's
+// own.
 class Emulator
 {
 public:
-    explicit Emulator(const QStringList &arguments)
+    explicit Emulator(
+        QStringList arguments, const QString &transport = kTransports.front(), int port = 0)
+        : m_transport(transport)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const pid_t parent = ::getpid();
@@ -48,11 +66,14 @@ public:
             if (::getppid() != parent)
                 ::_exit(1);
         });
+        if (transport == QLatin1String("tcp"))
+            arguments << QStringLiteral("--tcp") << QString::number(port);
         m_process.start(QStringLiteral(POWERHOLD_EMULATOR), arguments);
         if (m_process.waitForReadyRead(kProcessWaitMs) && m_process.canReadLine())
             m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
-    ~Emulator()
+    ~Emulator() { stop(); }
+    void stop()
     {
         m_process.terminate();
         m_process.waitForFinished(kProcessWaitMs);
@@ -63,11 +84,14 @@ public:
                                         .arg(m_process.exitCode())),
                 __FILE__, __LINE__);
     }
+    // The device path or HOST:PORT, as the messages name the line.
     QString path() const { return m_path; }
-    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    int port() const { return m_path.section(':', -1).toInt(); }
+    QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     qint64 processId() const { return m_process.processId(); }
 
 private:
+    const QString m_transport;
     QProcess m_process;
     QString m_path;
 };
@@ -97,41 +121,78 @@ int crashWithEmulator(int argc, char *argv[])
     return 1;
 }
 
-// A monitor on a pseudo-terminal of the test's own that answers each status request after a
-// delay, or never.
-class PtyMonitor
+// A monitor on a pseudo-terminal or a loopback TCP port of the test's own that answers each
+// status request after a delay, or never.
+class SlowMonitor
 {
 public:
-    explicit PtyMonitor(std::optional<std::chrono::milliseconds> delay)
+    SlowMonitor(std::optional<std::chrono::milliseconds> delay, const QString &transport)
         : m_delay(delay)
+        , m_transport(transport)
     {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_path = QString::fromLocal8Bit(ptsname(m_master));
-        m_thread = std::thread([this] { answer(); });
+        if (transport == QLatin1String("tcp") ? listen() : openTerminal())
+            m_thread = std::thread([this] { answer(); });
     }
-    ~PtyMonitor()
+    ~SlowMonitor()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_master >= 0)
-            ::close(m_master);
+        for (const int fd : { m_line, m_listener }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     QString path() const { return m_path; }
-    QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     int requests() const { return m_requests; }
 
 private:
+    bool openTerminal()
+    {
+        m_line = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_line < 0 || grantpt(m_line) != 0 || unlockpt(m_line) != 0)
+            return false;
+        m_path = QString::fromLocal8Bit(ptsname(m_line));
+        return true;
+    }
+    bool listen()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_path = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+        return true;
+    }
+    // A new connection replaces the one before, as with a serial server.
+    void acceptWaiting()
+    {
+        pollfd wait { m_listener, POLLIN, 0 };
+        if (m_listener < 0 || poll(&wait, 1, 0) != 1)
+            return;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        if (m_line >= 0)
+            ::close(m_line);
+        m_line = client;
+    }
     void answer()
     {
         while (!m_stop) {
-            pollfd wait { m_master, POLLIN, 0 };
+            acceptWaiting();
+            pollfd wait { m_line, POLLIN, 0 };
             uint8_t byte = 0;
-            // With no side of the terminal open, the master reads as hung up: wait a moment.
+            // With no side of the terminal open, the master reads as hung up, and a connection
+            // that has closed reads as ended: wait a moment.
             if (poll(&wait, 1, 10) <= 0 || (wait.revents & POLLIN) == 0
-                || ::read(m_master, &byte, 1) != 1) {
+                || ::read(m_line, &byte, 1) != 1) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
@@ -142,13 +203,18 @@ private:
                 continue;
             std::this_thread::sleep_for(*m_delay);
             const std::vector<uint8_t> reply = encodeCsafeFrame({ 0x01 }); // status: ready
-            if (::write(m_master, reply.data(), reply.size()) < 0)
-                continue;
+            // A reply that nobody reads any more is no failure here; and no SIGPIPE for a
+            // connection that the program has closed meanwhile.
+            [[maybe_unused]] const ssize_t sent = m_listener >= 0
+                ? ::send(m_line, reply.data(), reply.size(), MSG_NOSIGNAL)
+                : ::write(m_line, reply.data(), reply.size());
         }
     }
 
     const std::optional<std::chrono::milliseconds> m_delay;
-    int m_master = -1;
+    const QString m_transport;
+    int m_line = -1; // the terminal's master side, or the connection; the thread's own
+    int m_listener = -1;
     QString m_path;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_requests { 0 };
@@ -226,7 +292,8 @@ private:
 
 } // namespace
 
-// The library's serial backend against the monitor emulator on a pseudo-terminal.
+// The library's serial backend against the monitor emulator on a pseudo-terminal, and the same
+// serial line reached through a serial server on the network.
 class TestSerialMonitor : public QObject
 {
     Q_OBJECT
@@ -234,6 +301,7 @@ class TestSerialMonitor : public QObject
 private slots:
     void init();
     void cleanup();
+    void discoveryAndIdentity_data() { transportTable(); }
     void discoveryAndIdentity();
     void pollReplies_data();
     void pollReplies();
@@ -241,13 +309,19 @@ private slots:
     void faults();
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
+    void portsStayWithTheirThreads_data() { transportTable(); }
     void portsStayWithTheirThreads();
+    void lostConnectionNamesTheServer();
+    void discoveryNeverWaitsForTheMonitor_data() { transportTable(); }
     void discoveryNeverWaitsForTheMonitor();
+    void slowMonitorFoundByALaterDiscovery_data() { transportTable(); }
     void slowMonitorFoundByALaterDiscovery();
+    void probeEndsWithTheMonitor_data() { transportTable(); }
     void probeEndsWithTheMonitor();
     void emulatorEndsWithACrashedTest();
 
 private:
+    void transportTable();
     void useSetting(const QByteArray &setting);
 };
 
@@ -269,9 +343,17 @@ void TestSerialMonitor::useSetting(const QByteArray &setting)
     QCOMPARE(tkcmdsetCSAFE_init_protocol(100), kMonitorOk);
 }
 
+void TestSerialMonitor::transportTable()
+{
+    QTest::addColumn<QString>("transport");
+    for (const QString &transport : kTransports)
+        QTest::newRow(qPrintable(transport)) << transport;
+}
+
 void TestSerialMonitor::discoveryAndIdentity()
 {
-    const Emulator emulator({});
+    QFETCH(QString, transport);
+    const Emulator emulator({}, transport);
     QVERIFY(!emulator.path().isEmpty());
     useSetting(emulator.setting());
 
@@ -295,21 +377,23 @@ void TestSerialMonitor::discoveryAndIdentity()
 
 void TestSerialMonitor::pollReplies_data()
 {
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("standard frames") << QStringList();
-    QTest::newRow("unsolicited status frames skipped") << QStringList { "--unsolicited" };
-    QTest::newRow("extended frames") << QStringList { "--extended" };
+    addTransportRows("standard frames", QStringList());
+    addTransportRows("unsolicited status frames skipped", QStringList { "--unsolicited" });
+    addTransportRows("extended frames", QStringList { "--extended" });
 }
 
 void TestSerialMonitor::pollReplies()
 {
+    QFETCH(QString, transport);
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     QFile session(dir.filePath(QStringLiteral("session.txt")));
     QVERIFY(session.open(QIODevice::WriteOnly));
     session.write("0,150\n");
     session.close();
-    const Emulator emulator(arguments + QStringList { "--session", session.fileName() });
+    const Emulator emulator(arguments + QStringList { "--session", session.fileName() }, transport);
     useSetting(emulator.setting());
 
     std::vector<uint32_t> first;
@@ -338,35 +422,35 @@ void TestSerialMonitor::pollReplies()
 
 void TestSerialMonitor::faults_data()
 {
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("text"); // how the text starts; @ stands for the device
 
-    QTest::newRow("silent") << "silent" << int(kMonitorTimeout) << QByteArray("TIMEOUT_ERR")
-                            << "No reply from @ within ";
-    QTest::newRow("bad checksum")
-        << "bad-checksum" << int(kMonitorBadChecksum) << QByteArray("CHECKSUM_ERR")
-        << "The reply from @ has a checksum that does not match its contents";
-    QTest::newRow("no stop flag") << "no-stop-flag" << int(kMonitorNoStopFlag)
-                                  << QByteArray("FRAME_END_ERR")
-                                  << "The reply from @ ended without its stop flag";
-    QTest::newRow("garbled") << "garbled" << int(kMonitorGarbled) << QByteArray("GARBLED_ERR")
-                             << "@ sent bytes that form no frame and no reply within ";
-    QTest::newRow("too long") << "too-long" << int(kMonitorReplyTooLong)
-                              << QByteArray("REPLY_LENGTH_ERR")
-                              << "The reply was longer than the 64-element buffer";
+    addTransportRows("silent", QString("silent"), int(kMonitorTimeout), QByteArray("TIMEOUT_ERR"),
+        QString("No reply from @ within "));
+    addTransportRows("bad checksum", QString("bad-checksum"), int(kMonitorBadChecksum),
+        QByteArray("CHECKSUM_ERR"),
+        QString("The reply from @ has a checksum that does not match its contents"));
+    addTransportRows("no stop flag", QString("no-stop-flag"), int(kMonitorNoStopFlag),
+        QByteArray("FRAME_END_ERR"), QString("The reply from @ ended without its stop flag"));
+    addTransportRows("garbled", QString("garbled"), int(kMonitorGarbled), QByteArray("GARBLED_ERR"),
+        QString("@ sent bytes that form no frame and no reply within "));
+    addTransportRows("too long", QString("too-long"), int(kMonitorReplyTooLong),
+        QByteArray("REPLY_LENGTH_ERR"), QString("The reply was longer than the 64-element buffer"));
 }
 
 void TestSerialMonitor::faults()
 {
+    QFETCH(QString, transport);
     QFETCH(QString, fault);
     QFETCH(int, code);
     QFETCH(QByteArray, name);
     QFETCH(QString, text);
 
     // Two good polls, then one bad answer, then good ones again.
-    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" });
+    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" }, transport);
     useSetting(emulator.setting());
     std::vector<uint32_t> reply;
     QCOMPARE(poll(reply), kMonitorOk);
@@ -386,27 +470,41 @@ void TestSerialMonitor::faults()
 void TestSerialMonitor::discoveryFailuresExplainThemselves_data()
 {
     // "emulator": a silent emulator; "refused": a file the system refuses to open for writing;
-    // @: a temporary folder.
+    // HOST:closed: a loopback port that nothing listens on; @: a temporary folder.
+    QTest::addColumn<QString>("transport");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("errorRow"); // # stands for the device
 
     QTest::newRow("missing device")
+        << "serial"
         << "@/ttyUSB9"
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: No such file or "
            "directory";
-    QTest::newRow("no permission") << "refused"
+    QTest::newRow("no permission") << "serial"
+                                   << "refused"
                                    << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot "
                                       "open #: Permission denied";
     QTest::newRow("not a serial device")
+        << "serial"
         << "@/plain"
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open #: ";
-    QTest::newRow("silence") << "emulator"
-                             << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # "
-                                "within ";
+    addTransportRows("silence", QString("emulator"),
+        QString("T5Erg::Error (1): DISCOVERY_ERR No monitor found: no reply from # within "));
+    QTest::newRow("nothing listening")
+        << "tcp"
+        << "127.0.0.1:closed"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot connect to #: Connection "
+           "refused";
+    // Named in brackets; the system's reason depends on whether it has IPv6 at all.
+    QTest::newRow("nothing listening on IPv6")
+        << "tcp"
+        << "[::1]:closed"
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot connect to #: ";
 }
 
 void TestSerialMonitor::discoveryFailuresExplainThemselves()
 {
+    QFETCH(QString, transport);
     QFETCH(QString, device);
     QFETCH(QString, errorRow);
 
@@ -429,12 +527,18 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
         }
     }
 
-    const Emulator emulator({ "--fault", "silent" });
+    const Emulator emulator({ "--fault", "silent" }, transport);
     if (device == QLatin1String("emulator"))
         device = emulator.path();
+    if (device.endsWith(QLatin1String(":closed"))) {
+        // The port of an emulator that has ended: free, and nothing listens on it.
+        Emulator ended({}, transport);
+        ended.stop();
+        device.replace(QLatin1String("closed"), QString::number(ended.port()));
+    }
     device.replace('@', dir.path());
     errorRow.replace('#', device);
-    qputenv("POWERHOLD_MONITOR", "serial:" + device.toLocal8Bit());
+    qputenv("POWERHOLD_MONITOR", transport.toLatin1() + ':' + device.toLocal8Bit());
 
     T5Logger logger;
     logger.open(dir.filePath(QStringLiteral("debug.html")));
@@ -458,7 +562,8 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
 
 void TestSerialMonitor::portsStayWithTheirThreads()
 {
-    const Emulator emulator({});
+    QFETCH(QString, transport);
+    const Emulator emulator({}, transport);
     useSetting(emulator.setting());
     uint16_t count = 0;
     QCOMPARE(discoverAnswered(count), kMonitorOk);
@@ -482,9 +587,38 @@ void TestSerialMonitor::portsStayWithTheirThreads()
         QList<uint16_t>({ kMonitorLinkFailed, kMonitorLinkFailed, kMonitorLinkFailed }));
 }
 
+void TestSerialMonitor::lostConnectionNamesTheServer()
+{
+    auto emulator = std::make_unique<Emulator>(QStringList(), QStringLiteral("tcp"));
+    const int port = emulator->port();
+    QVERIFY(port > 0);
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(port);
+    useSetting(emulator->setting());
+    std::vector<uint32_t> reply;
+    QCOMPARE(poll(reply), kMonitorOk);
+
+    // The server goes away under the open connection, and then refuses new ones.
+    emulator->stop();
+    const QByteArray lost = "Lost the connection to " + server + ": ";
+    const QByteArray refused = "Cannot connect to " + server + ": Connection refused";
+    for (const QByteArray &text : { lost, refused }) {
+        QCOMPARE(poll(reply), kMonitorLinkFailed);
+        QCOMPARE(errorName(kMonitorLinkFailed), QByteArray("LINK_ERR"));
+        QVERIFY2(errorText(kMonitorLinkFailed).startsWith(text),
+            errorText(kMonitorLinkFailed).constData());
+    }
+
+    // Back on the same port: the next command connects anew.
+    emulator = std::make_unique<Emulator>(QStringList(), QStringLiteral("tcp"), port);
+    QCOMPARE(emulator->port(), port);
+    QCOMPARE(poll(reply), kMonitorOk);
+    QCOMPARE(reply.size(), 19u);
+}
+
 void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
 {
-    const PtyMonitor silent(std::nullopt);
+    QFETCH(QString, transport);
+    const SlowMonitor silent(std::nullopt, transport);
     QVERIFY(!silent.path().isEmpty());
     // A timeout far longer than the program's: waiting for it would show at once.
     qputenv("POWERHOLD_MONITOR", silent.setting());
@@ -501,7 +635,8 @@ void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
             tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 30 (KV30)", 0, &count), kMonitorTimeout);
         QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(count, 99);
-        QVERIFY2(errorText(kMonitorTimeout).startsWith("No reply from " + silent.setting().mid(7)),
+        QVERIFY2(
+            errorText(kMonitorTimeout).startsWith("No reply from " + silent.path().toLocal8Bit()),
             errorText(kMonitorTimeout).constData());
         QThread::msleep(200);
     }
@@ -511,7 +646,8 @@ void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
 
 void TestSerialMonitor::slowMonitorFoundByALaterDiscovery()
 {
-    const PtyMonitor slow(std::chrono::milliseconds(1000));
+    QFETCH(QString, transport);
+    const SlowMonitor slow(std::chrono::milliseconds(1000), transport);
     QVERIFY(!slow.path().isEmpty());
     useSetting(slow.setting());
 
@@ -535,9 +671,10 @@ void TestSerialMonitor::slowMonitorFoundByALaterDiscovery()
 
 void TestSerialMonitor::probeEndsWithTheMonitor()
 {
+    QFETCH(QString, transport);
     const int filesBefore = openFileCount();
     {
-        const PtyMonitor silent(std::nullopt);
+        const SlowMonitor silent(std::nullopt, transport);
         useSetting(silent.setting());
         uint16_t count = 0;
         QCOMPARE(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count), kMonitorTimeout);

@@ -1,18 +1,19 @@
 #!/bin/sh
 # A monitor lost before the challenge begins: powerhold-emulator is stopped while the start panel
 # is up, so polling ends with an error row and the number shows "---". The emulator is started
-# again behind the same path (a symbolic link to its pseudo-terminal); polling starts again on
-# its own, and the challenge then plays to its summary, where "Close" ends the program. Checks
+# again behind the same path (a symbolic link to its pseudo-terminal), or on the same loopback
+# TCP port, where the error rows name the host and port; polling starts again on its own, and the challenge then plays to its summary, where "Close" ends the program. Checks
 # the exit status and the debug log; screenshots, the log and the emulators' records land in the
 # output folder.
 #
-# usage: lostmonitor.sh POWERHOLD_BINARY EMULATOR_BINARY OUTPUT_FOLDER
+# usage: lostmonitor.sh POWERHOLD_BINARY EMULATOR_BINARY OUTPUT_FOLDER [serial|tcp]
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
 binary=$(readlink -f "$1")
 emulator=$(readlink -f "$2")
 out=$(mkdir -p "$3" && readlink -f "$3")
+transport=${4:-serial}
 rm -f "$out"/debug.html "$out"/*.png "$out"/emulator*.log
 work=$(mktemp -d)
 emulator_pid=""
@@ -35,18 +36,30 @@ fail() {
     exit 1
 }
 
-# Starts an emulator and points the link at its pseudo-terminal.
+# Starts an emulator and points the link at its pseudo-terminal, or has it listen on the port
+# the first one was given.
+port=0
 start_emulator() { # record
     rm -f "$work/device"
-    "$emulator" --session "$work/session.txt" --verbose >"$work/device" 2>"$out/$1" &
+    listen=""
+    [ "$transport" = tcp ] && listen="--tcp $port"
+    # shellcheck disable=SC2086 # $listen is two words or none
+    "$emulator" --session "$work/session.txt" --verbose $listen >"$work/device" 2>"$out/$1" &
     emulator_pid=$!
     for _ in $(seq 1 50); do
         [ -s "$work/device" ] && break
         sleep 0.2
     done
     device=$(head -n 1 "$work/device")
-    [ -c "$device" ] || fail "the emulator gave no device: '$device'"
-    ln -sfn "$device" "$work/monitor"
+    if [ "$transport" = tcp ]; then
+        port=${device##*:}
+        [ "$device" = "127.0.0.1:$port" ] || fail "the emulator gave no port: '$device'"
+        monitor="tcp:$device"
+    else
+        [ -c "$device" ] || fail "the emulator gave no device: '$device'"
+        ln -sfn "$device" "$work/monitor"
+        monitor="serial:$work/monitor"
+    fi
 }
 
 # Waits up to 30 s for a text in the debug log.
@@ -60,7 +73,7 @@ log_shows() {
 
 start_emulator emulator-first.log
 cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
-POWERHOLD_MONITOR="serial:$work/monitor" "$binary" -d &
+POWERHOLD_MONITOR="$monitor" "$binary" -d &
 pid=$!
 
 answer_log_file "$out/debug.html"
@@ -72,6 +85,12 @@ kill "$emulator_pid"
 wait "$emulator_pid" 2>/dev/null || true
 emulator_pid=""
 log_shows "T5Erg::PollThread->Error" || fail "no error row for the lost monitor"
+if [ "$transport" = tcp ]; then
+    # The connection is lost, then refused while nothing listens.
+    log_shows "LINK_ERR [A-Za-z ]* 127.0.0.1:$port: " || fail "no error row names 127.0.0.1:$port"
+    log_shows "LINK_ERR Cannot connect to 127.0.0.1:$port: Connection refused" \
+        || fail "no error row for the refused connection"
+fi
 sleep 2
 shoot monitor-lost
 

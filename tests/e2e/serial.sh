@@ -1,18 +1,20 @@
 #!/bin/sh
 # Plays two challenges against powerhold-emulator over a pseudo-terminal, the way a rower with a
-# monitor on a serial port would. The emulator goes silent for one frame in the middle of the
+# monitor on a serial port would, or over a loopback TCP port, the way one whose monitor's serial
+# line is behind a serial server on the network would. The emulator goes silent for one frame in the middle of the
 # first: polling ends with an error row, the readings freeze and the challenge ends as if the
 # rower had stopped. "Try Again" starts polling anew; the second challenge ends when the power
 # fades below the target, and "Close" ends the program. Checks the exit status and the debug
 # log; screenshots, the log and the emulator's own record land in the output folder.
 #
-# usage: serial.sh POWERHOLD_BINARY EMULATOR_BINARY OUTPUT_FOLDER
+# usage: serial.sh POWERHOLD_BINARY EMULATOR_BINARY OUTPUT_FOLDER [serial|tcp]
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
 binary=$(readlink -f "$1")
 emulator=$(readlink -f "$2")
 out=$(mkdir -p "$3" && readlink -f "$3")
+transport=${4:-serial}
 rm -f "$out"/debug.html "$out"/*.png "$out"/emulator.log
 work=$(mktemp -d)
 emulator_pid=""
@@ -37,7 +39,10 @@ fail() {
 
 # Discovery takes four frames (status, version twice, serial number); after twelve polls, about
 # six seconds into the session, the emulator leaves one poll unanswered.
-"$emulator" --session "$work/session.txt" --fault silent --after 16 --frames 1 --verbose \
+listen=""
+[ "$transport" = tcp ] && listen="--tcp 0"
+# shellcheck disable=SC2086 # $listen is two words or none
+"$emulator" --session "$work/session.txt" --fault silent --after 16 --frames 1 --verbose $listen \
     >"$work/device" 2>"$out/emulator.log" &
 emulator_pid=$!
 for _ in $(seq 1 50); do
@@ -45,10 +50,14 @@ for _ in $(seq 1 50); do
     sleep 0.2
 done
 device=$(head -n 1 "$work/device")
-[ -c "$device" ] || fail "the emulator gave no device: '$device'"
+if [ "$transport" = tcp ]; then
+    echo "$device" | grep -qE '^127\.0\.0\.1:[0-9]+$' || fail "the emulator gave no port: '$device'"
+else
+    [ -c "$device" ] || fail "the emulator gave no device: '$device'"
+fi
 
 cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
-POWERHOLD_MONITOR="serial:$device" "$binary" -d &
+POWERHOLD_MONITOR="$transport:$device" "$binary" -d &
 pid=$!
 
 answer_log_file "$out/debug.html"

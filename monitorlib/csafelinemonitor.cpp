@@ -1,8 +1,8 @@
-#include "serialmonitor.h"
+#include "csafelinemonitor.h"
 
 #include "csafecommands.h"
+#include "csafeline.h"
 #include "monitorerrors.h"
-#include "serialline.h"
 
 #include <QThread>
 
@@ -37,20 +37,21 @@ std::string capitalised(std::string text)
 
 } // namespace
 
-SerialMonitor::SerialMonitor(std::string device)
-    : m_device(std::move(device))
+CsafeLineMonitor::CsafeLineMonitor(std::string name, LineFactory makeLine)
+    : m_device(std::move(name))
+    , m_makeLine(std::move(makeLine))
     , m_probe([this] { return probe(); }, kDiscoveryGrace)
 {
 }
 
-SerialMonitor::~SerialMonitor()
+CsafeLineMonitor::~CsafeLineMonitor()
 {
     m_probe.stop();
     const std::lock_guard lock(m_mutex);
     dropCommandLine();
 }
 
-uint16_t SerialMonitor::failed(uint16_t code, const std::string &detail)
+uint16_t CsafeLineMonitor::failed(uint16_t code, const std::string &detail)
 {
     const std::lock_guard lock(m_errorMutex);
     m_lastError = code;
@@ -58,7 +59,7 @@ uint16_t SerialMonitor::failed(uint16_t code, const std::string &detail)
     return code;
 }
 
-std::optional<std::string> SerialMonitor::errorText(uint16_t code)
+std::optional<std::string> CsafeLineMonitor::errorText(uint16_t code)
 {
     const std::lock_guard lock(m_errorMutex);
     // The program reports a failed discovery with the code for "not found" alone; the cause
@@ -70,36 +71,36 @@ std::optional<std::string> SerialMonitor::errorText(uint16_t code)
     return std::nullopt;
 }
 
-uint16_t SerialMonitor::initProtocol(uint16_t timeoutMs)
+uint16_t CsafeLineMonitor::initProtocol(uint16_t timeoutMs)
 {
     const std::lock_guard lock(m_mutex);
     m_timeout = std::chrono::milliseconds(timeoutMs);
     return kMonitorOk;
 }
 
-uint16_t SerialMonitor::exchangeOnce(const std::vector<uint8_t> &request,
+uint16_t CsafeLineMonitor::exchangeOnce(const std::vector<uint8_t> &request,
     std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
 {
     if (m_commandLine && m_commandThread == QThread::currentThread())
-        return exchangeOnCommandPort(request, reply, detail);
-    SerialLine line(m_device);
-    const uint16_t result = line.open(detail);
+        return exchangeOnCommandLine(request, reply, detail);
+    const std::unique_ptr<CsafeLine> line = m_makeLine();
+    const uint16_t result = line->open(detail);
     if (result != kMonitorOk)
         return result;
-    return line.exchange(
+    return line->exchange(
         request, request == std::vector<uint8_t> { kCsafeGetStatus }, timeout, reply, detail);
 }
 
-uint16_t SerialMonitor::exchangeOnCommandPort(
+uint16_t CsafeLineMonitor::exchangeOnCommandLine(
     const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail)
 {
     QThread *const thread = QThread::currentThread();
     if (m_commandLine && m_commandThread != thread) {
-        detail = "the port " + m_device + " is still open in another thread";
+        detail = m_device + " is still open in another thread";
         return kMonitorLinkFailed;
     }
     if (!m_commandLine) {
-        auto line = std::make_unique<SerialLine>(m_device);
+        std::unique_ptr<CsafeLine> line = m_makeLine();
         const uint16_t result = line->open(detail);
         if (result != kMonitorOk)
             return result;
@@ -112,27 +113,27 @@ uint16_t SerialMonitor::exchangeOnCommandPort(
     }
     const uint16_t result = m_commandLine->exchange(
         request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
-    // A port that failed for good is opened afresh by the next command.
+    // A line that failed for good is opened afresh by the next command.
     if (!m_commandLine->isOpen())
         dropCommandLine();
     return result;
 }
 
-void SerialMonitor::closeCommandLine(QThread *thread)
+void CsafeLineMonitor::closeCommandLine(QThread *thread)
 {
     const std::lock_guard lock(m_mutex);
     if (m_commandThread == thread)
         dropCommandLine();
 }
 
-void SerialMonitor::dropCommandLine()
+void CsafeLineMonitor::dropCommandLine()
 {
     QObject::disconnect(m_commandThreadEnd);
     m_commandLine.reset();
     m_commandThread = nullptr;
 }
 
-ProbeOutcome SerialMonitor::probe()
+ProbeOutcome CsafeLineMonitor::probe()
 {
     std::vector<uint8_t> reply;
     std::string detail;
@@ -145,9 +146,9 @@ ProbeOutcome SerialMonitor::probe()
     return { kMonitorOk, 1, {} };
 }
 
-uint16_t SerialMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
+uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
 {
-    // A serial port holds one monitor, at unit address 0.
+    // A serial line holds one monitor, at unit address 0.
     if (startAddress != 0) {
         count = 0;
         return kMonitorOk;
@@ -169,7 +170,7 @@ uint16_t SerialMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, 
     return kMonitorOk;
 }
 
-uint16_t SerialMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
+uint16_t CsafeLineMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
 {
     std::vector<uint8_t> reply;
     std::string detail;
@@ -196,7 +197,7 @@ uint16_t SerialMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
         kMonitorBadReply, "the reply from " + m_device + " holds no answer to command " + hex);
 }
 
-uint16_t SerialMonitor::identity(
+uint16_t CsafeLineMonitor::identity(
     IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
 {
     if (unitAddress != 0)
@@ -221,7 +222,7 @@ uint16_t SerialMonitor::identity(
     return kMonitorOk;
 }
 
-uint16_t SerialMonitor::command(
+uint16_t CsafeLineMonitor::command(
     uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
 {
     if (unitAddress != 0)
@@ -235,7 +236,7 @@ uint16_t SerialMonitor::command(
     std::vector<uint8_t> contents;
     std::string detail;
     const std::lock_guard lock(m_mutex);
-    const uint16_t result = exchangeOnCommandPort(request, contents, detail);
+    const uint16_t result = exchangeOnCommandLine(request, contents, detail);
     if (result != kMonitorOk)
         return failed(result, detail);
     m_status = contents.front();
@@ -246,7 +247,7 @@ uint16_t SerialMonitor::command(
     return kMonitorOk;
 }
 
-uint8_t SerialMonitor::status()
+uint8_t CsafeLineMonitor::status()
 {
     const std::lock_guard lock(m_mutex);
     return m_status;

@@ -1,0 +1,91 @@
+#include "csafeline.h"
+
+#include "csafeframe.h"
+#include "csafereply.h"
+#include "monitorerrors.h"
+
+#include <QDeadlineTimer>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBaudRate = 9600;
+constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
+// The longest reply frame this program takes: status and 64 elements plus two address bytes
+// and the checksum, every byte stuffed, and the two flags.
+constexpr std::size_t kLongestReplyBytes = 2 * (1 + 64 + 2 + 1) + 2;
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT32_MAX));
+}
+
+} // namespace
+
+std::chrono::milliseconds serialTransferTime(std::size_t bytes)
+{
+    const auto bits = static_cast<long long>(bytes) * kBitsPerByte;
+    return std::chrono::milliseconds((bits * 1000 + kBaudRate - 1) / kBaudRate);
+}
+
+CsafeLine::CsafeLine(std::string name)
+    : m_name(std::move(name))
+{
+}
+
+CsafeLine::~CsafeLine() = default;
+
+uint16_t CsafeLine::linkFailure(const std::string &doing, std::string &detail)
+{
+    detail = doing + " " + m_name + ": " + stream().errorString().toStdString();
+    stream().close();
+    return kMonitorLinkFailed;
+}
+
+uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
+    std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
+{
+    const std::vector<uint8_t> frame = encodeCsafeFrame(request);
+    // A serial server still carries the bytes at the line's speed behind the network.
+    const auto budget = timeout + serialTransferTime(frame.size() + kLongestReplyBytes);
+    const QDeadlineTimer deadline(budget.count());
+
+    // A late reply or the equipment's own status frames from before are not this reply.
+    discardStaleBytes();
+    if (!isOpen())
+        return linkFailure("lost the connection to", detail);
+
+    QIODevice &device = stream();
+    const auto size = static_cast<qint64>(frame.size());
+    if (device.write(reinterpret_cast<const char *>(frame.data()), size) != size)
+        return linkFailure("cannot write to", detail);
+    while (device.bytesToWrite() > 0) {
+        if (!device.waitForBytesWritten(remainingMs(deadline))) {
+            if (waitTimedOut()) {
+                detail = "cannot send to " + m_name + " within " + std::to_string(budget.count())
+                    + " ms";
+                return kMonitorTimeout;
+            }
+            return linkFailure("cannot write to", detail);
+        }
+    }
+
+    std::vector<uint8_t> received;
+    CsafeReplyScan scan;
+    for (;;) {
+        scanCsafeReply(received, statusOnlyAnswers, scan);
+        if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired())
+            break;
+        if (!device.waitForReadyRead(remainingMs(deadline))) {
+            if (!waitTimedOut())
+                return linkFailure("cannot read from", detail);
+            continue;
+        }
+        const QByteArray bytes = device.readAll();
+        received.insert(received.end(), bytes.begin(), bytes.end());
+    }
+
+    return csafeReplyResult(scan, received, m_name, budget, reply, detail);
+}
