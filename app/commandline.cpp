@@ -76,6 +76,8 @@ QString usageText(const QString &settingsFile)
         "                                   serial:/dev/ttyUSB0\n"
         "                    replay:FILE    a session recorded in a debug log, played "
         "back\n"
+        "                    virtual        a virtual erg: a slider beside the window sets\n"
+        "                                   the power by hand\n"
         "  --version       print the version and exit\n"
         "  -h, --help      print this text and exit\n"
         "\n"

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,7 +63,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Monitor", QString::fromLocal8Bit(monitor.description.c_str()));
     // The rower must see at a glance that no rowing machine gives these readings.
-    if (monitor.simulated)
+    if (monitor.setVirtualErgPower)
+        setWindowTitle(windowTitle() + tr(" (virtual erg)"));
+    else if (monitor.simulated)
         setWindowTitle(windowTitle() + tr(" (simulated rower)"));
 
     auto *timer = new QTimer(this);
@@ -94,9 +97,22 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Launching User Information Dialog", instructions);
     startDialog->show();
+    if (monitor.setVirtualErgPower)
+        steerVirtualErg(monitor.setVirtualErgPower);
 }
 
 PowerholdDialog::~PowerholdDialog() = default;
+
+// The virtual erg has no rower: its dialog's slider sets the power, and stays up beside the
+// window for the whole run.
+void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
+{
+    setPower(virtualErgDialog->verticalSlider->value());
+    connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
+    virtualErgDialog->placeBeside(screen()->availableGeometry());
+    virtualErgDialog->show();
+    virtualErgDialog->verticalSlider->setFocus();
+}
 
 void PowerholdDialog::openDebugLog()
 {

@@ -50,6 +50,7 @@ private:
 
     void openDebugLog();
     void readConfiguration();
+    void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
     bool retryIsDue();
     bool waitingForChallenge() const;

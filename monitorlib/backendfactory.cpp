@@ -7,6 +7,7 @@
 #include "serialmonitor.h"
 #include "simulatedmonitor.h"
 #include "usbmonitor.h"
+#include "virtualmonitor.h"
 
 #include <unistd.h>
 
@@ -85,6 +86,13 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<UsbMonitor>(std::nullopt), 0, {}, detail };
 }
 
+BackendChoice makeVirtual(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument)
+        return refused(kMonitorBadSetting, setting + ": \"virtual\" takes no argument");
+    return { std::make_unique<VirtualMonitor>(), 0, {}, {} };
+}
+
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
@@ -116,13 +124,15 @@ constexpr BackendForm kForms[] = {
     { "usb", makeUsb },
     { "serial", makeSerial },
     { "replay", makeReplay },
+    { "virtual", makeVirtual },
 };
 
 constexpr const char *kAcceptedForms
     = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
       "session file of \"seconds,watts\" lines), none (no "
       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
-      "monitor on a serial port) or replay:FILE (a session recorded in a debug log)";
+      "monitor on a serial port), replay:FILE (a session recorded in a debug log) or virtual (a "
+      "virtual erg steered by hand)";
 
 } // namespace
 

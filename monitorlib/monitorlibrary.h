@@ -3,6 +3,7 @@
 
 #include "monitorbackend.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +27,14 @@ struct MonitorSelection
 // say on standard error which monitor it set up and why. Nothing: back to the variable.
 void selectMonitor(std::optional<MonitorSelection> selection);
 
-// What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), and whether
-// its readings come from the simulated rower.
+// What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), whether its
+// readings come from the simulated rower, and when it is the virtual erg, the hand on its power
+// lever: it takes percent of the lever's full scale, from any thread.
 struct MonitorInUse
 {
     std::string description;
     bool simulated = false;
+    std::function<void(int percent)> setVirtualErgPower;
 };
 MonitorInUse monitorInUse();
 
