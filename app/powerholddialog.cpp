@@ -104,11 +104,16 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
 PowerholdDialog::~PowerholdDialog() = default;
 
 // The virtual erg has no rower: its dialog's slider sets the power, and stays up beside the
-// window for the whole run.
+// window for the whole run. Like the start panel it stays on top, or a window manager would
+// bury it under the maximised window; it has no close button, and Escape, which would hide
+// the only way to steer, brings it straight back.
 void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
 {
     setPower(virtualErgDialog->verticalSlider->value());
     connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
+    connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
+    virtualErgDialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                     | Qt::WindowStaysOnTopHint);
     virtualErgDialog->placeBeside(screen()->availableGeometry());
     virtualErgDialog->show();
     virtualErgDialog->verticalSlider->setFocus();

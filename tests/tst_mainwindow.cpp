@@ -157,8 +157,14 @@ void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
     QVERIFY(dialog);
     QCOMPARE(dialog->isVisible(), shown);
     QCOMPARE(window.windowTitle(), title);
-    if (shown)
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Virtual Erg"));
+    if (!shown)
+        return;
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Virtual Erg"));
+    QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    // Escape would leave the player nothing to steer with: the dialog stays.
+    QTest::keyClick(dialog->verticalSlider, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
 }
 
 void TestMainWindow::virtualErgSliderSetsThePower()
@@ -192,6 +198,7 @@ void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber_data()
 {
     QTest::addColumn<QSize>("screen");
 
+    QTest::newRow("1366 x 768") << QSize(1366, 768);
     QTest::newRow("1280 x 1024") << QSize(1280, 1024);
     QTest::newRow("1400 x 900") << QSize(1400, 900);
     QTest::newRow("1920 x 1080") << QSize(1920, 1080);
