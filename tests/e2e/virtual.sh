@@ -57,7 +57,7 @@ powers() {
     grep -o 'Power\[[0-9]*\]' "$out/debug.html" | tr -dc '0-9\n'
 }
 
-openbox --sm-disable &
+openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 sleep 1
 
@@ -95,7 +95,7 @@ drag "$verg" 0 30
 sleep 3
 shoot challenge
 grep -q "APPSTATE_GAMEON" "$out/debug.html" || fail "the challenge did not begin"
-xdotool key --delay 400 Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
+xdotool key --delay 700 Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
 summary=$(window_sized 412x292) || fail "no summary dialog after lowering the slider"
 sleep 1
 shoot summary
@@ -136,7 +136,9 @@ highest=$(powers | sort -n | tail -n 1)
 [ "$highest" -ge 100 ] && [ "$highest" -le 180 ] || fail "highest power $highest W"
 powers | awk 'NR > 1 && prev - $1 == 4 { run++ } { prev = $1 } END { exit run >= 5 ? 0 : 1 }' ||
     fail "no run of arrow-key steps in the powers: $(powers | uniq | tr '\n' ' ')"
-powers | uniq | grep -qx 120 || fail "no 120 W after Page Up: $(powers | uniq | tr '\n' ' ')"
+second=$(sed -n '/APPSTATE_GAMEOVER/,$p' "$log" | grep -o 'Power\[[0-9]*\]' | tr -dc '0-9\n' | uniq)
+echo "$second" | grep -qx 120 || fail "no 120 W after Page Up: $(echo $second)"
+[ "$(echo "$second" | tail -n 1)" -lt 80 ] || fail "the mouse did not end the second: $(echo $second)"
 grep -qx "Powerhold: monitor virtual (from --monitor)" "$out/stderr.txt" ||
     fail "standard error does not name the monitor: $(cat "$out/stderr.txt")"
 echo "powers: $(powers | uniq | tr '\n' ' ')"
