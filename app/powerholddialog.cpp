@@ -112,8 +112,8 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
     setPower(virtualErgDialog->verticalSlider->value());
     connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
     connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
-    virtualErgDialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowStaysOnTopHint);
+    virtualErgDialog->setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     virtualErgDialog->placeBeside(screen()->availableGeometry());
     virtualErgDialog->show();
     virtualErgDialog->verticalSlider->setFocus();

@@ -213,8 +213,7 @@ void TestCommandLine::programStart_data()
                             << QByteArrayList { "Usage: powerhold [-d] [--monitor SPEC]\n",
                                    "\n  -d ", "\n  --version ", "\n  --monitor SPEC ",
                                    " serial:DEVICE ", "  virtual  ", "POWERHOLD_MONITOR",
-                                   "\"monitor=SPEC\"",
-                                   "@/Powerhold/Powerhold.conf" }
+                                   "\"monitor=SPEC\"", "@/Powerhold/Powerhold.conf" }
                             << QByteArray();
     QTest::newRow("-h, nothing else")
         << QStringList { "-h" } << QStringList { "DISPLAY=" } << QByteArray() << 0

@@ -191,7 +191,8 @@ void TestMainWindow::virtualErgSliderSetsThePower()
     dialog->spinBox->setValue(55);
     QCOMPARE(polledWatts(), 55 * window.wattmeter->maxWatts() / 100);
     // The gauge shows the power at the next ticks.
-    QTRY_COMPARE_WITH_TIMEOUT(window.wattmeter->watts(), 55 * window.wattmeter->maxWatts() / 100, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.wattmeter->watts(), 55 * window.wattmeter->maxWatts() / 100, 5000);
 }
 
 void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber_data()
@@ -225,14 +226,14 @@ void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber()
              static_cast<QWidget *>(window.currentWattsLabel) }) {
         const QRect area(kept->mapTo(&window, QPoint(0, 0)), kept->size());
         QVERIFY2(!framed.intersects(area),
-                 qPrintable(QStringLiteral("dialog at %1,%2 over %3 at %4,%5 %6x%7")
-                                    .arg(framed.x())
-                                    .arg(framed.y())
-                                    .arg(kept->objectName())
-                                    .arg(area.x())
-                                    .arg(area.y())
-                                    .arg(area.width())
-                                    .arg(area.height())));
+            qPrintable(QStringLiteral("dialog at %1,%2 over %3 at %4,%5 %6x%7")
+                           .arg(framed.x())
+                           .arg(framed.y())
+                           .arg(kept->objectName())
+                           .arg(area.x())
+                           .arg(area.y())
+                           .arg(area.width())
+                           .arg(area.height())));
     }
 }
 

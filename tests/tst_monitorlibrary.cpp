@@ -175,8 +175,8 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("sim") << QByteArray("sim") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
     QTest::newRow("sim with a session file")
         << QByteArray("sim:@") << QByteArray("0,100\n") << 0 << 0 << 1 << 0 << QByteArray();
-    QTest::newRow("virtual")
-        << QByteArray("virtual") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("virtual") << QByteArray("virtual") << QByteArray() << 0 << 0 << 1 << 0
+                             << QByteArray();
     QTest::newRow("virtual with an argument")
         << QByteArray("virtual:50") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=virtual:50: \"virtual\" takes no argument\n");

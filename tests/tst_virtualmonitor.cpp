@@ -115,8 +115,8 @@ void TestVirtualMonitor::powerChangedByHandMidway()
     now += 30s;
     const Readings readings = poll(monitor);
 
-    SimulatedRower rower(RowingSession(
-        { { 0, 80 }, { 30, 80 }, { 30, 200 } }, RowingSession::End::Hold));
+    SimulatedRower rower(
+        RowingSession({ { 0, 80 }, { 30, 80 }, { 30, 200 } }, RowingSession::End::Hold));
     rower.advanceTo(60);
     const Readings expected = readingsOf(rower);
     QCOMPARE(readings.power, 200u);
