@@ -188,8 +188,9 @@ int main(int argc, char *argv[])
     std::printf("%-44s %12s   %10s\n", "figure", "measured", "bound");
     if (kind == QLatin1String("slow")) {
         // A monitor slower than a tick: one command per tick, neither piling up nor spinning.
-        const bool onceATick = period >= kTickMilliseconds - 1 && period <= 2 * kTickMilliseconds;
-        std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "one or two ticks",
+        const bool onceATick
+            = period >= kTickMilliseconds - 1 && period <= kTickMilliseconds * 1.1;
+        std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "about one tick",
             onceATick ? "ok" : "MISSED");
     } else {
         printFigure("median age", median(ages), kMedianAgeGoal);

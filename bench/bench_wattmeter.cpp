@@ -1,8 +1,13 @@
 // The gauge's paint against the floor of painting anything at all: one fillRect of the whole
 // widget area into the same image. Also measures the plain step-by-step rendering of the gauge,
 // which is what the paint would cost without its savings, and the floor of the gauge's own
-// pixels: the scale, its lines and its frame filled once each and the four labels blended from
-// layouts made beforehand, with no widget around them.
+// pixels: the column of the labels, the scale, its lines and its frame filled once each and the
+// four labels drawn as the gauge draws them, with no widget around them.
+//
+// The gauge does not paint the column of its labels: in the window, the window's background is
+// painted beneath it before each whole paint. Each paint here first fills that column again
+// with the background, and counts it, so that the labels never land on what the last paint
+// left there.
 
 #include "app/fontsubstitutions.h"
 #include "offscreenplatform.h"
@@ -16,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -53,11 +59,25 @@ constexpr Reading kReadings[] = {
     { "green", 150 },
 };
 
+constexpr int kScaleLeft = 155;
+
 std::shared_ptr<QImage> screenImage(QSize size)
 {
     auto image = std::make_shared<QImage>(size, kScreenFormat);
     image->fill(kBackground);
     return image;
+}
+
+// What the window paints beneath the gauge, where the gauge does not paint: the background, left
+// of the scale's frame.
+void paintBeneath(QImage &image)
+{
+    const int width = std::min(image.width(), kScaleLeft - 1);
+    uchar *bits = image.bits();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(bits + y * image.bytesPerLine());
+        std::fill(row, row + width, kBackground);
+    }
 }
 
 template <typename Meter> void registerPaint(const std::string &name, QSize size, int watts)
@@ -70,14 +90,15 @@ template <typename Meter> void registerPaint(const std::string &name, QSize size
     // The first paint loads the fonts, once per program run: not what a tick pays.
     meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
     benchmark::RegisterBenchmark(name.c_str(), [meter, image](benchmark::State &state) {
-        for (auto _ : state)
+        for (auto _ : state) {
+            paintBeneath(*image);
             meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
+        }
     });
 }
 
 void registerPixelFloor(const std::string &name, QSize size)
 {
-    constexpr int kScaleLeft = 155;
     constexpr int kTextWidth = 150;
     constexpr int kTextHeight = 30;
     auto image = screenImage(size);
@@ -88,6 +109,7 @@ void registerPixelFloor(const std::string &name, QSize size)
     const int h = size.height();
     const auto paint = [=] {
         QPainter painter(image.get());
+        painter.fillRect(QRect(0, 0, kScaleLeft - 1, h), QColor(kBackground));
         painter.fillRect(QRect(kScaleLeft, 0, w - kScaleLeft, h), QColor(0xFF99FF99));
         for (const int y : { scale.targetY, scale.upperY, h / 2 })
             painter.fillRect(QRect(kScaleLeft, y, w - kScaleLeft, 1), QColor(0xFF808080));

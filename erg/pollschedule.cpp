@@ -21,14 +21,20 @@ PollPass nextPollPass(PollClock::time_point now, std::optional<PollClock::time_p
     return { aim - lead, aim };
 }
 
-std::chrono::milliseconds updatedRoundTrip(
-    std::optional<std::chrono::milliseconds> estimate, std::chrono::milliseconds measured)
+void RoundTripEstimate::add(std::chrono::microseconds measured)
 {
-    if (!estimate)
-        return measured;
-    // Rises at once to a slower round trip, so that the next reply is not late, and settles
-    // slowly back when the monitor answers faster again.
-    if (measured > *estimate)
-        return measured;
-    return (*estimate * 7 + measured) / 8;
+    if (!m_measured) {
+        m_mean = measured;
+        m_deviation = measured / 2;
+        m_measured = true;
+        return;
+    }
+    const std::chrono::microseconds error = measured - m_mean;
+    m_deviation = (m_deviation * 3 + std::chrono::abs(error)) / 4;
+    m_mean += error / 8;
+}
+
+std::chrono::milliseconds RoundTripEstimate::lead() const
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(m_mean + m_deviation * 4);
 }

@@ -20,7 +20,8 @@ struct PollPass
 // for a round trip a little longer than usual and for the tick's own jitter.
 constexpr std::chrono::milliseconds kPollLandingMargin { 15 };
 
-// The next pass after one that ended at `now` and was aimed at `previousAim`. Ticks come every
+// The next pass after one that ended at `now` and was aimed at `previousAim`; `roundTrip` is the
+// time a command is expected to take. Ticks come every
 // `period` from `lastTick` on; without a tick (none seen yet) the pass starts one period from
 // now. Each tick gets at most one pass: the next aim lies more than half a period after the
 // previous one, and the first tick that can still be reached in time is taken, so a monitor
@@ -29,8 +30,20 @@ PollPass nextPollPass(PollClock::time_point now, std::optional<PollClock::time_p
     std::chrono::milliseconds period, std::chrono::milliseconds roundTrip,
     std::optional<PollClock::time_point> previousAim);
 
-// The running estimate of a command's round trip after one more measured round trip.
-std::chrono::milliseconds updatedRoundTrip(
-    std::optional<std::chrono::milliseconds> estimate, std::chrono::milliseconds measured);
+// A running estimate of how long a command takes to be answered: the smoothed mean of the
+// measured round trips and their mean deviation, weighed as TCP weighs its own round trips, so
+// that a monitor (or a machine) whose answers come unevenly gets a wider lead.
+class RoundTripEstimate
+{
+public:
+    void add(std::chrono::microseconds measured);
+    // How long before the tick a command should start: the mean and four deviations.
+    std::chrono::milliseconds lead() const;
+
+private:
+    std::chrono::microseconds m_mean { 0 };
+    std::chrono::microseconds m_deviation { 0 };
+    bool m_measured = false;
+};
 
 #endif // POLLSCHEDULE_H

@@ -75,7 +75,7 @@ void PollThread::run()
 {
     using std::chrono::milliseconds;
     const std::array<uint32_t, 5> command = kPollCommand;
-    std::optional<milliseconds> roundTrip;
+    RoundTripEstimate roundTrip;
     std::optional<PollClock::time_point> aim;
     // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
     // which it arrives, and every pass sends one command.
@@ -83,8 +83,9 @@ void PollThread::run()
         const PollClock::time_point sent = PollClock::now();
         poll(command);
         const PollClock::time_point answered = PollClock::now();
-        roundTrip = updatedRoundTrip(roundTrip, std::chrono::ceil<milliseconds>(answered - sent));
-        const PollPass next = nextPollPass(answered, lastTick(), pollInterval, *roundTrip, aim);
+        roundTrip.add(std::chrono::duration_cast<std::chrono::microseconds>(answered - sent));
+        const PollPass next
+            = nextPollPass(answered, lastTick(), pollInterval, roundTrip.lead(), aim);
         aim = next.aim;
         sleepFor(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(next.start - answered)));
     } while (!stopped.load(std::memory_order_relaxed));

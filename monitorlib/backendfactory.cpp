@@ -1,5 +1,6 @@
 #include "backendfactory.h"
 
+#include "blemonitor.h"
 #include "monitorerrors.h"
 #include "nomonitor.h"
 #include "recordedsession.h"
@@ -110,6 +111,15 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {} };
 }
 
+BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument && !isBluetoothAddress(*argument))
+        return refused(kMonitorBadSetting,
+            setting + ": \"ble:\" takes a Bluetooth address such as AA:BB:CC:DD:EE:FF");
+    // The search starts with the first discovery, which returns at once.
+    return { std::make_unique<BleMonitor>(argument.value_or("")), 0, {}, {} };
+}
+
 struct BackendForm
 {
     std::string_view prefix;
@@ -124,6 +134,7 @@ constexpr BackendForm kForms[] = {
     { "usb", makeUsb },
     { "serial", makeSerial },
     { "replay", makeReplay },
+    { "ble", makeBle },
     { "virtual", makeVirtual },
 };
 
@@ -131,8 +142,8 @@ constexpr const char *kAcceptedForms
     = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
       "session file of \"seconds,watts\" lines), none (no "
       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
-      "monitor on a serial port), replay:FILE (a session recorded in a debug log) or virtual (a "
-      "virtual erg steered by hand)";
+      "monitor on a serial port), replay:FILE (a session recorded in a debug log), ble, "
+      "ble:ADDRESS (a Bluetooth rower) or virtual (a virtual erg steered by hand)";
 
 } // namespace
 

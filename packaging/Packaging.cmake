@@ -39,7 +39,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # dpkg-shlibdeps finds the Qt libraries the program links; libqt6gui6 also holds the xcb and
 # offscreen platform plugins and the GIF reader. hidapi's hidraw library talks to monitors on
 # USB. The fonts stand in for "Impact" and "Arial". No udev rule comes with the package: a rower
-# grants access to their own monitor alone (see the README).
+# grants access to their own monitor alone (see the README). Bluetooth rowers are reached through
+# BlueZ, which Qt Bluetooth talks to over D-Bus.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libhidapi-hidraw0, fonts-league-spartan, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libhidapi-hidraw0, libqt6bluetooth6, fonts-league-spartan, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez")
 include(CPack)

@@ -189,7 +189,8 @@ void TestMonitorLibrary::backendChoice_data()
                       "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
                       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
                       "serial:DEVICE (a monitor on a serial port), replay:FILE (a session "
-                      "recorded in a debug log) or virtual (a virtual erg steered by hand)\n");
+                      "recorded in a debug log), ble, ble:ADDRESS (a Bluetooth rower) or "
+                      "virtual (a virtual erg steered by hand)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");
@@ -203,6 +204,19 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("serial with a missing device")
         << QByteArray("serial:/dev/nonexistent-tty") << QByteArray() << 0 << 12 << 99 << 12
         << QByteArray();
+    // Discovery starts the search in the background and returns at once, before any rower.
+    QTest::newRow("ble") << QByteArray("ble") << QByteArray() << 0 << 1 << 99 << 1 << QByteArray();
+    QTest::newRow("ble with an address")
+        << QByteArray("ble:c0:ff:ee:00:00:01") << QByteArray() << 0 << 1 << 99 << 1
+        << QByteArray();
+    QTest::newRow("ble without an address")
+        << QByteArray("ble:") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=ble:: \"ble:\" takes a Bluetooth address such as "
+                      "AA:BB:CC:DD:EE:FF\n");
+    QTest::newRow("ble with a malformed address")
+        << QByteArray("ble:C0:FF:EE:00:00") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=ble:C0:FF:EE:00:00: \"ble:\" takes a Bluetooth address "
+                      "such as AA:BB:CC:DD:EE:FF\n");
     QTest::newRow("replay without a log")
         << QByteArray("replay:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=replay:: no debug log named after \"replay:\"\n");

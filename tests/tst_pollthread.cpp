@@ -246,10 +246,17 @@ void TestPollThread::nextPass()
 
 void TestPollThread::roundTripEstimate()
 {
-    QCOMPARE(updatedRoundTrip(std::nullopt, 30ms), 30ms);
-    // A slower reply counts at once; faster ones pull the estimate down slowly.
-    QCOMPARE(updatedRoundTrip(30ms, 400ms), 400ms);
-    QCOMPARE(updatedRoundTrip(400ms, 0ms), 350ms);
+    RoundTripEstimate estimate;
+    QCOMPARE(estimate.lead(), 0ms);
+    // The first round trip counts with a wide deviation, until more show how even they are.
+    estimate.add(40ms);
+    QCOMPARE(estimate.lead(), 120ms);
+    for (int i = 0; i < 50; ++i)
+        estimate.add(30ms);
+    QVERIFY(estimate.lead() >= 30ms && estimate.lead() <= 31ms);
+    // One late answer widens the lead beyond it.
+    estimate.add(100ms);
+    QVERIFY(estimate.lead() > 100ms);
 }
 
 void TestPollThread::pollingUntilACommandFails()

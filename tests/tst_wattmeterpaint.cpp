@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -128,8 +129,10 @@ private slots:
     void sameThroughAScaledPainter();
     void sameRightToLeft();
     void sameWithTheProgramsFaces();
+    void sameOnChangingBackgrounds();
     void screenFollowsTargetsAndResizes();
     void screenFollowsEveryReading();
+    void screenFollowsTheWindowsColour();
     void rowsAsPainted_data();
     void rowsAsPainted();
 };
@@ -314,6 +317,54 @@ void TestWattMeterPaint::sameWithTheProgramsFaces()
     }
 }
 
+// Under the labels lies whatever the device held before the gauge was painted; one gauge painted
+// on one background after another must show each of them, in any format and pixel ratio.
+void TestWattMeterPaint::sameOnChangingBackgrounds()
+{
+    struct Background
+    {
+        QColor colour;
+        QImage::Format format;
+        qreal pixelRatio;
+        bool striped;
+    };
+    const QColor dark(0xFF123456);
+    const QColor pale(0xFFFFFF99);
+    const QColor translucent(0x12, 0x34, 0x56, 0x80);
+    const QList<Background> backgrounds = {
+        { dark, QImage::Format_RGB32, 1, false },
+        { pale, QImage::Format_RGB32, 1, false },
+        { dark, QImage::Format_RGB32, 1, false },
+        { dark, QImage::Format_RGB32, 1, true },
+        { dark, QImage::Format_RGB32, 1, false },
+        { dark, QImage::Format_RGB32, 2, false },
+        { pale, QImage::Format_RGB32, 2, false },
+        { dark, QImage::Format_RGB32, 2, true },
+        { translucent, QImage::Format_ARGB32_Premultiplied, 1, false },
+        { dark, QImage::Format_ARGB32_Premultiplied, 1, false },
+        { dark, QImage::Format_RGB16, 1, false },
+        { dark, QImage::Format_RGB32, 1, false },
+    };
+    Gauges gauges;
+    gauges.resize(QSize(350, 400));
+    gauges.setWatts(86);
+    for (const Background &background : backgrounds) {
+        const auto paint = [&background, &pale](QWidget &widget) {
+            QImage image(widget.size() * background.pixelRatio, background.format);
+            image.setDevicePixelRatio(background.pixelRatio);
+            image.fill(background.colour);
+            if (background.striped) {
+                QPainter painter(&image);
+                for (int y = 0; y < widget.height(); y += 5)
+                    painter.fillRect(QRect(0, y, widget.width(), 1), pale);
+            }
+            widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        COMPARE_PIXELS(paint(gauges.meter), paint(gauges.reference));
+    }
+}
+
 // A new reading repaints only the scale on the screen, the labels only when they change: what
 // the screen shows must still be what a whole repaint would show.
 void TestWattMeterPaint::screenFollowsTargetsAndResizes()
@@ -372,6 +423,30 @@ void TestWattMeterPaint::screenFollowsEveryReading()
     gauges.setWatts(120);
     gauges.setWatts(60);
     COMPARE_SCREENS(windows);
+}
+
+// The window's colour lies under the labels: when it changes, the labels show on the new one.
+void TestWattMeterPaint::screenFollowsTheWindowsColour()
+{
+    GaugeWindows windows;
+    Gauges &gauges = windows.gauges;
+    gauges.resize(QSize(350, 400));
+    windows.meterWindow.show();
+    windows.referenceWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.meterWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.referenceWindow));
+
+    for (const QRgb colour : { 0xFFFFFFFF, 0xFF123456, 0xFFFFFFFF }) {
+        for (QWidget *window : { &windows.meterWindow, &windows.referenceWindow }) {
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, QColor(colour));
+            window->setPalette(palette);
+        }
+        gauges.setWatts(86);
+        COMPARE_SCREENS(windows);
+        gauges.setWatts(150);
+        COMPARE_SCREENS(windows);
+    }
 }
 
 void TestWattMeterPaint::rowsAsPainted_data()

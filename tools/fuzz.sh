@@ -22,7 +22,7 @@ max_len() {
     esac
 }
 
-for name in csafeframe sessionfile debuglog hidreport; do
+for name in csafeframe sessionfile debuglog hidreport ftmsrowerdata; do
     corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
     output="$build_dir/fuzz_$name.log"

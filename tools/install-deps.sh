@@ -6,11 +6,12 @@
 set -eu
 
 RUN_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev libhidapi-dev fonts-liberation fonts-league-spartan"
-# umockdev and its library serve the USB tests, which put a monitor on its test bed; openbox is
-# the window manager of the virtual erg's end-to-end run.
-TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev xvfb xauth xdotool x11-apps imagemagick
-dpkg-dev desktop-file-utils openbox"
+libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan"
+# umockdev and its library serve the USB tests, which put a monitor on its test bed;
+# dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox is the window
+# manager of the virtual erg's end-to-end run.
+TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
+xdotool x11-apps imagemagick dpkg-dev desktop-file-utils openbox"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
 
 packages=""

@@ -37,8 +37,8 @@ for file in /usr/bin/powerhold /usr/bin/powerhold-emulator /usr/share/applicatio
     [ -s "$file" ] || fail "$file is missing or empty"
 done
 depends=$(dpkg-query -W -f='${Depends}' powerhold)
-for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libhidapi-hidraw0 fonts-liberation \
-    fonts-league-spartan; do
+for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libhidapi-hidraw0 libqt6bluetooth6 \
+    fonts-liberation fonts-league-spartan; do
     echo "$depends" | grep -q "\b$package\b" || fail "Depends lacks $package: $depends"
 done
 

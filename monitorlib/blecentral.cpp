@@ -1,0 +1,373 @@
+#include "blecentral.h"
+
+#include <QBluetoothDeviceDiscoveryAgent>
+#include <QBluetoothDeviceInfo>
+#include <QBluetoothUuid>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QLowEnergyController>
+#include <QLowEnergyService>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcBle, "powerhold.ble", QtWarningMsg)
+
+const QBluetoothUuid kFitnessMachineService(quint16(0x1826));
+const QBluetoothUuid kRowerData(quint16(0x2AD1));
+const QBluetoothUuid kDeviceInformation(quint16(0x180A));
+// In IdentityField's order: firmware revision, hardware revision, serial number.
+const QBluetoothUuid kIdentityCharacteristics[] = {
+    QBluetoothUuid(quint16(0x2A26)),
+    QBluetoothUuid(quint16(0x2A27)),
+    QBluetoothUuid(quint16(0x2A25)),
+};
+
+// How long a scan looks, and how long connecting, reading the identity and subscribing may take.
+constexpr int kScanMs = 10000;
+constexpr int kConnectMs = 20000;
+
+// The Fitness Machine Service's advertised data: a flags byte, then the machine types, of which
+// bit 4 is a rower.
+constexpr int kMachineTypeOffset = 1;
+constexpr quint16 kRowerMachineType = 1U << 4;
+
+std::string text(const QString &string)
+{
+    return string.toStdString();
+}
+
+// A rower's advertisement may leave the machine type out; one that gives it must name a rower.
+bool advertisesRower(const QBluetoothDeviceInfo &info)
+{
+    if (!info.serviceUuids().contains(kFitnessMachineService))
+        return false;
+    const QByteArray data = info.serviceData(kFitnessMachineService);
+    if (data.size() < kMachineTypeOffset + 2)
+        return true;
+    const quint16 types
+        = quint8(data[kMachineTypeOffset]) | quint8(data[kMachineTypeOffset + 1]) << 8;
+    return types & kRowerMachineType;
+}
+
+// Device Information strings may carry trailing NULs.
+std::string identityText(const QByteArray &value)
+{
+    QByteArray trimmed = value;
+    while (trimmed.endsWith('\0'))
+        trimmed.chop(1);
+    return trimmed.toStdString();
+}
+
+// The centrals whose threads run, for the process's exit: the program ends with std::exit, and
+// Qt's D-Bus and Bluetooth globals, made when the first scan starts, are destroyed before our
+// own statics. A handler registered after they are made runs before they go, and stops every
+// thread that still uses them. The list itself is made before them and outlives the handler.
+std::mutex liveCentralsMutex;
+std::vector<BleCentral *> liveCentrals;
+std::once_flag exitHandlerOnce;
+
+void stopLiveCentrals();
+
+} // namespace
+
+BleCentral::BleCentral(std::string address, BleReadings &readings)
+    : m_address(QString::fromStdString(address).toUpper().toStdString())
+    , m_readings(readings)
+{
+    m_thread.setObjectName(QStringLiteral("Bluetooth rower"));
+    m_context.moveToThread(&m_thread);
+    m_thread.start();
+    // The program's monitor outlives the application object; the Bluetooth objects and D-Bus
+    // must not, so the thread ends with the event loop of the application.
+    if (QCoreApplication *const application = QCoreApplication::instance())
+        m_quitConnection = QObject::connect(
+            application, &QCoreApplication::aboutToQuit, application, [this] { stop(); },
+            Qt::DirectConnection);
+}
+
+BleCentral::~BleCentral()
+{
+    QObject::disconnect(m_quitConnection);
+    stop();
+}
+
+void BleCentral::stopAtExit()
+{
+    {
+        const std::lock_guard lock(liveCentralsMutex);
+        if (std::find(liveCentrals.begin(), liveCentrals.end(), this) == liveCentrals.end())
+            liveCentrals.push_back(this);
+    }
+    std::call_once(exitHandlerOnce, [] { std::atexit(stopLiveCentrals); });
+}
+
+void BleCentral::stop()
+{
+    {
+        const std::lock_guard lock(m_stopMutex);
+        if (m_thread.isRunning()) {
+            QMetaObject::invokeMethod(
+                &m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
+            m_thread.quit();
+            m_thread.wait();
+        }
+    }
+    // Only now: a scan that started before the thread ended has added this central.
+    const std::lock_guard lock(liveCentralsMutex);
+    liveCentrals.erase(
+        std::remove(liveCentrals.begin(), liveCentrals.end(), this), liveCentrals.end());
+}
+
+namespace {
+
+void stopLiveCentrals()
+{
+    std::vector<BleCentral *> centrals;
+    {
+        const std::lock_guard lock(liveCentralsMutex);
+        centrals = liveCentrals;
+    }
+    for (BleCentral *const central : centrals)
+        central->stop();
+}
+
+} // namespace
+
+void BleCentral::connectInBackground()
+{
+    QMetaObject::invokeMethod(
+        &m_context, [this] { begin(); }, Qt::QueuedConnection);
+}
+
+std::string BleCentral::rowerName() const
+{
+    return m_address.empty() ? "a Bluetooth rower that offers Rower Data"
+                             : "the Bluetooth rower " + m_address;
+}
+
+void BleCentral::begin()
+{
+    // A scan or a connection is already under way, or up.
+    if (m_agent || m_attempt)
+        return;
+    startScan();
+}
+
+void BleCentral::startScan()
+{
+    m_readings.searching("looking for " + rowerName());
+    m_agent = new QBluetoothDeviceDiscoveryAgent(&m_context);
+    m_agent->setLowEnergyDiscoveryTimeout(kScanMs);
+    QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, &m_context,
+        [this](const QBluetoothDeviceInfo &info) { considerDevice(info); });
+    // A later advertisement may bring the services that the first one left out.
+    QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, &m_context,
+        [this](const QBluetoothDeviceInfo &info) { considerDevice(info); });
+    QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, &m_context, [this] {
+        const std::string wanted = m_address.empty()
+            ? "no Bluetooth rower that offers Rower Data was"
+            : "the Bluetooth rower " + m_address + " was not";
+        scanEnded(wanted + " found within " + std::to_string(kScanMs / 1000) + " s");
+    });
+    QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &m_context,
+        [this] { scanEnded("the Bluetooth scan failed: " + text(m_agent->errorString())); });
+    qCDebug(lcBle) << "Scanning for" << rowerName().c_str();
+    m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+    stopAtExit();
+}
+
+void BleCentral::considerDevice(const QBluetoothDeviceInfo &info)
+{
+    if (m_attempt
+        || !(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
+        return;
+    const bool wanted = m_address.empty()
+        ? advertisesRower(info)
+        : info.address().toString().compare(QString::fromStdString(m_address), Qt::CaseInsensitive)
+            == 0;
+    if (!wanted)
+        return;
+    qCDebug(lcBle) << "Found" << info.address().toString() << info.name();
+    // The scan's signals no longer matter once a rower is chosen.
+    m_agent->disconnect(&m_context);
+    m_agent->stop();
+    m_agent->deleteLater();
+    m_agent = nullptr;
+    connectTo(info);
+}
+
+void BleCentral::scanEnded(const std::string &why)
+{
+    if (!m_agent)
+        return;
+    qCDebug(lcBle) << "Scan ended:" << why.c_str();
+    m_agent->disconnect(&m_context);
+    m_agent->deleteLater();
+    m_agent = nullptr;
+    m_readings.disconnected(why);
+}
+
+void BleCentral::connectTo(const QBluetoothDeviceInfo &info)
+{
+    m_deviceAddress = text(info.address().toString());
+    m_readings.searching("connecting to the Bluetooth rower " + m_deviceAddress);
+    m_attempt = new QObject(&m_context);
+    m_controller = QLowEnergyController::createCentral(info, m_attempt);
+    auto *const deadline = new QTimer(m_attempt);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, m_attempt, [this] {
+        drop("the Bluetooth rower " + m_deviceAddress + " was not ready within "
+            + std::to_string(kConnectMs / 1000) + " s");
+    });
+    QObject::connect(m_controller, &QLowEnergyController::connected, m_attempt,
+        [this] { m_controller->discoverServices(); });
+    QObject::connect(m_controller, &QLowEnergyController::discoveryFinished, m_attempt,
+        [this] { servicesFound(); });
+    QObject::connect(m_controller, &QLowEnergyController::errorOccurred, m_attempt, [this] {
+        drop("the connection to the Bluetooth rower " + m_deviceAddress
+            + " failed: " + text(m_controller->errorString()));
+    });
+    QObject::connect(m_controller, &QLowEnergyController::disconnected, m_attempt,
+        [this] { drop("the Bluetooth rower " + m_deviceAddress + " disconnected"); });
+    m_deadline = deadline;
+    m_deadline->start(kConnectMs);
+    m_controller->connectToDevice();
+}
+
+void BleCentral::servicesFound()
+{
+    m_fitness = m_controller->createServiceObject(kFitnessMachineService, m_attempt);
+    if (!m_fitness) {
+        drop("the Bluetooth rower " + m_deviceAddress + " offers no Fitness Machine Service");
+        return;
+    }
+    QObject::connect(m_fitness, &QLowEnergyService::stateChanged, m_attempt,
+        [this](QLowEnergyService::ServiceState state) {
+            if (state == QLowEnergyService::RemoteServiceDiscovered)
+                subscribe();
+        });
+    QObject::connect(m_fitness, &QLowEnergyService::characteristicChanged, m_attempt,
+        [this](const QLowEnergyCharacteristic &characteristic, const QByteArray &value) {
+            if (characteristic.uuid() == kRowerData)
+                notified(value);
+        });
+    QObject::connect(m_fitness, &QLowEnergyService::descriptorWritten, m_attempt, [this] {
+        m_subscribed = true;
+        becomeReadyWhenDone();
+    });
+    QObject::connect(m_fitness, &QLowEnergyService::errorOccurred, m_attempt,
+        [this](QLowEnergyService::ServiceError error) {
+            drop("the Fitness Machine Service of the Bluetooth rower " + m_deviceAddress
+                + " failed with error " + std::to_string(int(error)));
+        });
+
+    // Without Device Information, the identity reads give their errors later.
+    m_information = m_controller->createServiceObject(kDeviceInformation, m_attempt);
+    if (m_information) {
+        const auto identityDone = [this] {
+            m_identityDone = true;
+            becomeReadyWhenDone();
+        };
+        QObject::connect(m_information, &QLowEnergyService::stateChanged, m_attempt,
+            [identityDone](QLowEnergyService::ServiceState state) {
+                if (state == QLowEnergyService::RemoteServiceDiscovered)
+                    identityDone();
+            });
+        QObject::connect(m_information, &QLowEnergyService::errorOccurred, m_attempt,
+            [identityDone] { identityDone(); });
+        m_information->discoverDetails();
+    } else {
+        m_identityDone = true;
+    }
+    m_fitness->discoverDetails();
+}
+
+void BleCentral::subscribe()
+{
+    const QLowEnergyCharacteristic rowerData = m_fitness->characteristic(kRowerData);
+    if (!rowerData.isValid()) {
+        drop("the Bluetooth rower " + m_deviceAddress + " offers no Rower Data (0x2AD1)");
+        return;
+    }
+    const QLowEnergyDescriptor configuration = rowerData.clientCharacteristicConfiguration();
+    if (!configuration.isValid()) {
+        drop("the Rower Data of the Bluetooth rower " + m_deviceAddress + " cannot notify");
+        return;
+    }
+    m_fitness->writeDescriptor(configuration, QLowEnergyCharacteristic::CCCDEnableNotification);
+}
+
+void BleCentral::notified(const QByteArray &value)
+{
+    const std::string refusal
+        = m_readings.notified(std::vector<uint8_t>(value.begin(), value.end()));
+    if (!refusal.empty())
+        qCWarning(lcBle) << "Refused from" << m_deviceAddress.c_str() << value.toHex(' ') << ":"
+                         << refusal.c_str();
+}
+
+void BleCentral::becomeReadyWhenDone()
+{
+    if (m_ready || !m_subscribed || !m_identityDone)
+        return;
+    m_ready = true;
+    m_deadline->stop();
+    qCDebug(lcBle) << "Connected to" << m_deviceAddress.c_str();
+    m_readings.connected(m_deviceAddress, readIdentity());
+}
+
+BleReadings::Identity BleCentral::readIdentity() const
+{
+    BleReadings::Identity identity;
+    if (!m_information)
+        return identity;
+    for (std::size_t i = 0; i < identity.size(); ++i) {
+        const QLowEnergyCharacteristic characteristic
+            = m_information->characteristic(kIdentityCharacteristics[i]);
+        if (characteristic.isValid())
+            identity[i] = identityText(characteristic.value());
+    }
+    return identity;
+}
+
+void BleCentral::drop(const std::string &reason)
+{
+    if (!m_attempt)
+        return;
+    qCDebug(lcBle) << "Dropped:" << reason.c_str();
+    tearDown();
+    m_readings.disconnected(reason);
+}
+
+void BleCentral::tearDown()
+{
+    if (m_agent) {
+        m_agent->disconnect(&m_context);
+        m_agent->stop();
+        m_agent->deleteLater();
+        m_agent = nullptr;
+    }
+    if (!m_attempt)
+        return;
+    // Deleted later: this may run inside one of the attempt's own signals.
+    m_controller->disconnect(m_attempt);
+    if (m_fitness)
+        m_fitness->disconnect(m_attempt);
+    if (m_information)
+        m_information->disconnect(m_attempt);
+    m_controller->disconnectFromDevice();
+    m_attempt->deleteLater();
+    m_attempt = nullptr;
+    m_controller = nullptr;
+    m_deadline = nullptr;
+    m_fitness = nullptr;
+    m_information = nullptr;
+    m_subscribed = false;
+    m_identityDone = false;
+    m_ready = false;
+}

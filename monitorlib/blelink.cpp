@@ -1,0 +1,3 @@
+#include "blelink.h"
+
+BleLink::~BleLink() = default;

@@ -1,0 +1,155 @@
+#include "blemonitor.h"
+
+#include "blecentral.h"
+#include "monitorerrors.h"
+#include "pollframe.h"
+
+#include <cctype>
+
+namespace {
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// The Device Information characteristic that holds each identity field.
+const char *identityName(IdentityField field)
+{
+    switch (field) {
+    case IdentityField::FirmwareVersion:
+        return "firmware revision (0x2A26)";
+    case IdentityField::HardwareVersion:
+        return "hardware revision (0x2A27)";
+    case IdentityField::SerialNumber:
+        return "serial number (0x2A25)";
+    }
+    return "identity";
+}
+
+} // namespace
+
+bool isBluetoothAddress(const std::string &text)
+{
+    constexpr std::size_t kLength = 17;
+    if (text.size() != kLength)
+        return false;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        const bool separator = i % 3 == 2;
+        if (separator ? text[i] != ':' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+BleMonitor::BleMonitor(std::string address)
+    : BleMonitor(
+        [address](
+            BleReadings &readings) { return std::make_unique<BleCentral>(address, readings); },
+        std::chrono::steady_clock::now)
+{
+}
+
+BleMonitor::BleMonitor(LinkMaker makeLink, BleReadings::Clock clock)
+    : m_readings(std::move(clock))
+    , m_makeLink(std::move(makeLink))
+{
+}
+
+// The link reports into m_readings from its own thread: it goes first.
+BleMonitor::~BleMonitor()
+{
+    const std::lock_guard lock(m_linkMutex);
+    m_link.reset();
+}
+
+void BleMonitor::requestConnection()
+{
+    const std::lock_guard lock(m_linkMutex);
+    if (!m_link)
+        m_link = m_makeLink(m_readings);
+    m_link->connectInBackground();
+}
+
+uint16_t BleMonitor::failed(uint16_t code, const std::string &detail)
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_lastError = code;
+    m_lastErrorText = capitalised(detail);
+    return code;
+}
+
+std::optional<std::string> BleMonitor::errorText(uint16_t code)
+{
+    const std::lock_guard lock(m_errorMutex);
+    // The program reports a failed discovery with the code for "not found" alone; the cause
+    // goes with it.
+    if (code == kMonitorNotFound && !m_discoveryFailure.empty())
+        return "No monitor found: " + m_discoveryFailure;
+    if (code != kMonitorOk && code == m_lastError)
+        return m_lastErrorText;
+    return std::nullopt;
+}
+
+uint16_t BleMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
+{
+    // The link holds one rower, at unit address 0.
+    if (startAddress != 0) {
+        count = 0;
+        return kMonitorOk;
+    }
+    if (m_readings.isConnected()) {
+        const std::lock_guard lock(m_errorMutex);
+        m_discoveryFailure.clear();
+        count = 1;
+        return kMonitorOk;
+    }
+    requestConnection();
+    const std::lock_guard lock(m_errorMutex);
+    m_discoveryFailure = m_readings.linkState();
+    m_lastError = kMonitorNotFound;
+    m_lastErrorText = capitalised(m_discoveryFailure);
+    return kMonitorNotFound;
+}
+
+uint16_t BleMonitor::identity(
+    IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
+{
+    if (unitAddress != 0 || !m_readings.isConnected())
+        return kMonitorNoUnit;
+    text = m_readings.identity(field);
+    if (!text)
+        return failed(kMonitorBadReply,
+            "the Bluetooth rower " + m_readings.address() + " has no " + identityName(field)
+                + " in its Device Information");
+    return kMonitorOk;
+}
+
+uint16_t BleMonitor::command(
+    uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
+{
+    if (unitAddress != 0)
+        return kMonitorNoUnit;
+    if (!isPollCommand(elements))
+        return kMonitorBadCommand;
+    uint8_t status = 0;
+    std::string detail;
+    const uint16_t result = m_readings.poll(reply, status, detail);
+    if (result != kMonitorOk) {
+        if (!m_readings.isConnected())
+            requestConnection();
+        return failed(result, detail);
+    }
+    const std::lock_guard lock(m_errorMutex);
+    m_status = status;
+    m_lastError = kMonitorOk;
+    return kMonitorOk;
+}
+
+uint8_t BleMonitor::status()
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_status;
+}

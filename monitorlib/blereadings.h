@@ -1,0 +1,64 @@
+#ifndef BLEREADINGS_H
+#define BLEREADINGS_H
+
+#include "ftmsrowerdata.h"
+#include "monitorbackend.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a Bluetooth rower has told us, shared between the thread that talks to it and the
+// threads that ask the monitor: whether it is connected, its identity, and the latest of every
+// reading its Rower Data notifications carried. The poll is answered from here, and fails as a
+// silent monitor does when the connection is down or the latest reading is too old.
+class BleReadings
+{
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Firmware revision, hardware revision and serial number, in IdentityField's order; a
+    // missing one is nothing.
+    using Identity = std::array<std::optional<std::string>, 3>;
+
+    // A reading older than this no longer answers a poll: the rower sends about once a second.
+    static constexpr std::chrono::milliseconds kStaleAfter { 4000 };
+
+    explicit BleReadings(Clock clock = std::chrono::steady_clock::now);
+
+    // From the Bluetooth side. A connection starts with no readings.
+    void searching(const std::string &what);
+    void connected(const std::string &address, const Identity &identity);
+    // The connection dropped, or an attempt to make one failed.
+    void disconnected(const std::string &reason);
+    // Merges a notification into the readings; a refused one changes nothing and gives the
+    // reason (empty when it was taken).
+    std::string notified(const std::vector<uint8_t> &bytes);
+
+    // From the monitor.
+    bool isConnected() const;
+    std::string address() const;
+    // What the link is doing or why it is down, in words for an error text.
+    std::string linkState() const;
+    std::optional<std::string> identity(IdentityField field) const;
+    // The 19-element poll reply and its status byte, or kMonitorTimeout and why.
+    uint16_t poll(std::vector<uint32_t> &reply, uint8_t &status, std::string &detail);
+
+private:
+    const Clock m_clock;
+    mutable std::mutex m_mutex;
+    bool m_connected = false;
+    std::string m_address;
+    std::string m_linkState = "looking for a Bluetooth rower";
+    Identity m_identity;
+    FtmsRowerData m_data;
+    std::optional<std::chrono::steady_clock::time_point> m_lastReading;
+    std::string m_lastRefusal;
+    bool m_toggle = false;
+};
+
+#endif // BLEREADINGS_H

@@ -1,0 +1,298 @@
+// The Bluetooth side of the BLE monitor against a mock BlueZ (python-dbusmock with
+// tests/ble/ftmsrower.py) on a private D-Bus that stands in for the system bus: Qt's own
+// central finds the rower, connects, reads its Device Information, subscribes to Rower Data and
+// hears its notifications, all through the BlueZ D-Bus API.
+#include "erg/pollreply.h"
+#include "monitorlib/blemonitor.h"
+#include "monitorlib/monitorerrors.h"
+#include "monitorlib/pollframe.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr const char *kRower = "C0:FF:EE:00:00:01";
+const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+// Where the mock BlueZ puts the rower's objects.
+QString devicePath(const QString &address)
+{
+    return QStringLiteral("/org/bluez/hci0/dev_") + QString(address).replace(u':', u'_');
+}
+QString rowerDataPath(const QString &address)
+{
+    return devicePath(address) + QStringLiteral("/service0010/char0011");
+}
+
+const std::vector<uint32_t> kPoll(kCsafePollCommand.begin(), kCsafePollCommand.end());
+// Connecting takes a few D-Bus round trips; a scan lasts at most 10 s.
+constexpr int kConnectTimeoutMs = 15000;
+
+uint16_t discover(BleMonitor &monitor)
+{
+    uint16_t count = 0;
+    const uint16_t result = monitor.discover(MonitorModel::KV20, 0, count);
+    return result == kMonitorOk && count != 1 ? 0xFFFF : result;
+}
+
+uint16_t poll(BleMonitor &monitor, PollReadings &readings)
+{
+    std::vector<uint32_t> reply;
+    const uint16_t result = monitor.command(0, kPoll, reply);
+    if (result == kMonitorOk && reply.size() == kCsafePollReplyLength)
+        readings = decodePollReply(reply.data());
+    return result;
+}
+
+// The power of a good reply; nothing for a failed poll.
+std::optional<quint32> polledPower(BleMonitor &monitor)
+{
+    PollReadings readings;
+    if (poll(monitor, readings) != kMonitorOk)
+        return std::nullopt;
+    return readings.power;
+}
+
+QString identity(BleMonitor &monitor, IdentityField field)
+{
+    std::optional<std::string> text;
+    const uint16_t result = monitor.identity(field, 0, text);
+    if (result != kMonitorOk)
+        return QStringLiteral("error %1: %2")
+            .arg(result)
+            .arg(QString::fromStdString(monitor.errorText(result).value_or("")));
+    return QString::fromStdString(text.value_or("(none)"));
+}
+
+// The bus and the mock end with the test, even when it crashes, so that nothing holds its output
+// open.
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+bool callOnBus(const QString &path, const QString &interface, const QString &method,
+    const QVariantList &arguments = {})
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        qWarning() << method << "failed:" << reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariant busProperty(const QString &path, const QString &interface, const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), path,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call.setArguments({ interface, name });
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+// The rower sends a Rower Data notification.
+bool notify(const QString &address, const QByteArray &hex)
+{
+    return callOnBus(rowerDataPath(address), kMockInterface, QStringLiteral("UpdateProperties"),
+        { QStringLiteral("org.bluez.GattCharacteristic1"),
+            QVariantMap { { QStringLiteral("Value"), QByteArray::fromHex(hex) } } });
+}
+
+// The rower ends the connection, as when it is switched off or goes out of range.
+bool dropConnection(const QString &address)
+{
+    return callOnBus(
+        devicePath(address), QStringLiteral("org.bluez.Device1"), QStringLiteral("Disconnect"));
+}
+
+} // namespace
+
+class TestBleCentral : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void scanConnectAndNotify();
+    void droppedConnectionAndReconnect();
+    void missingIdentity();
+    void chosenAddress();
+
+private:
+    void startMock(const QJsonObject &parameters = {});
+
+    QProcess m_bus;
+    QProcess m_mock;
+};
+
+void TestBleCentral::initTestCase()
+{
+    endWithParent(m_bus);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1") });
+    QVERIFY2(m_bus.waitForStarted(), "dbus-daemon did not start");
+    QTRY_VERIFY(m_bus.canReadLine());
+    const QByteArray address = m_bus.readLine().trimmed();
+    // Both before the first use of the system bus in this process.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    // Qt asks the running bluetoothd for its version to choose its BlueZ D-Bus backend; the
+    // mock has no such process.
+    qputenv("BLUETOOTH_FORCE_DBUS_LE_VERSION", "5.66");
+}
+
+void TestBleCentral::cleanupTestCase()
+{
+    m_bus.terminate();
+    m_bus.waitForFinished();
+}
+
+void TestBleCentral::startMock(const QJsonObject &parameters)
+{
+    QStringList arguments { QStringLiteral("-m"), QStringLiteral("dbusmock"),
+        QStringLiteral("--system"), QStringLiteral("--template"),
+        QStringLiteral(POWERHOLD_BLE_MOCK) };
+    if (!parameters.isEmpty())
+        arguments << QStringLiteral("--parameters")
+                  << QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
+    endWithParent(m_mock);
+    m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_mock.setStandardOutputFile(QProcess::nullDevice());
+    m_mock.start(QStringLiteral(POWERHOLD_SYSTEM_PYTHON), arguments);
+    QVERIFY2(m_mock.waitForStarted(), "the mock BlueZ did not start");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDBusConnection::systemBus().interface()->isServiceRegistered(QStringLiteral("org.bluez")),
+        10000);
+}
+
+void TestBleCentral::cleanup()
+{
+    m_mock.terminate();
+    m_mock.waitForFinished();
+    QTRY_VERIFY(!QDBusConnection::systemBus().interface()->isServiceRegistered(
+        QStringLiteral("org.bluez")));
+}
+
+void TestBleCentral::scanConnectAndNotify()
+{
+    startMock();
+    BleMonitor monitor { std::string() };
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(discover(monitor), kMonitorNotFound);
+    QVERIFY2(clock.elapsed() < 200, "discovery waited for the scan");
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    qInfo("Found, connected and subscribed in %lld ms", clock.elapsed());
+
+    QCOMPARE(busProperty(rowerDataPath(kRower), QStringLiteral("org.bluez.GattCharacteristic1"),
+                 QStringLiteral("Notifying")),
+        QVariant(true));
+    QCOMPARE(identity(monitor, IdentityField::FirmwareVersion), QStringLiteral("1.2.0"));
+    QCOMPARE(identity(monitor, IdentityField::HardwareVersion), QStringLiteral("rev B"));
+    QCOMPARE(identity(monitor, IdentityField::SerialNumber), QStringLiteral("SN42"));
+
+    PollReadings readings;
+    QCOMPARE(poll(monitor, readings), kMonitorTimeout);
+    // 1000 m at 2:00/500 m and 135 W, then the rest of the set in a second notification.
+    QVERIFY(notify(kRower, "2c00 2c0c00 e80300 7800 8700"));
+    QVERIFY(notify(kRower, "0108 2c01"));
+    QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
+    QCOMPARE(readings.meters, 10000u);
+    QCOMPARE(readings.pace, 240u);
+    QCOMPARE(readings.power, 135u);
+
+    // A notification cut short changes nothing.
+    QVERIFY(notify(kRower, "2c00 2c0c00 e803"));
+    QVERIFY(notify(kRower, "2100 9600"));
+    QTRY_COMPARE(polledPower(monitor), std::optional<quint32>(150));
+    QCOMPARE(poll(monitor, readings), kMonitorOk);
+    QCOMPARE(readings.meters, 10000u);
+}
+
+void TestBleCentral::droppedConnectionAndReconnect()
+{
+    startMock();
+    BleMonitor monitor { std::string() };
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    QVERIFY(notify(kRower, "2d00 e80300 7800 8700"));
+    PollReadings readings;
+    QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
+
+    QVERIFY(dropConnection(kRower));
+    // The first failed poll says why; it also asks for a new connection, which later polls
+    // report as under way.
+    QString error;
+    QVERIFY(QTest::qWaitFor([&monitor, &error] {
+        PollReadings ignored;
+        if (poll(monitor, ignored) == kMonitorOk)
+            return false;
+        error = QString::fromStdString(monitor.errorText(kMonitorTimeout).value_or(""));
+        return true;
+    }));
+    QVERIFY2(error.contains(QStringLiteral("C0:FF:EE:00:00:01 disconnected")), qPrintable(error));
+
+    // The failed poll asked for a new connection; discovery finds it made.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    qInfo("Connected again in %lld ms", clock.elapsed());
+    QCOMPARE(poll(monitor, readings), kMonitorTimeout);
+    QVERIFY(notify(kRower, "2d00 f40100 9600 5000"));
+    QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
+    QCOMPARE(readings.meters, 5000u);
+    QCOMPARE(readings.pace, 300u);
+    QCOMPARE(readings.power, 80u);
+}
+
+void TestBleCentral::missingIdentity()
+{
+    startMock(
+        { { QStringLiteral("identity"), QJsonObject { { QStringLiteral("2a27"), "rev C" } } } });
+    BleMonitor monitor { std::string() };
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+
+    QCOMPARE(identity(monitor, IdentityField::FirmwareVersion),
+        QStringLiteral("error 17: The Bluetooth rower C0:FF:EE:00:00:01 has no firmware revision "
+                       "(0x2A26) in its Device Information"));
+    QCOMPARE(identity(monitor, IdentityField::HardwareVersion), QStringLiteral("rev C"));
+    QCOMPARE(identity(monitor, IdentityField::SerialNumber),
+        QStringLiteral("error 17: The Bluetooth rower C0:FF:EE:00:00:01 has no serial number "
+                       "(0x2A25) in its Device Information"));
+}
+
+// ble:ADDRESS connects to that rower, however its address is written.
+void TestBleCentral::chosenAddress()
+{
+    const QString address = QStringLiteral("C0:FF:EE:00:00:2A");
+    startMock({ { QStringLiteral("address"), address } });
+    BleMonitor monitor { address.toLower().toStdString() };
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    QVERIFY(notify(address, "2100 6400"));
+    PollReadings readings;
+    QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
+    QCOMPARE(readings.power, 100u);
+}
+
+QTEST_GUILESS_MAIN(TestBleCentral)
+#include "tst_blecentral.moc"
