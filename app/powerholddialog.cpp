@@ -1,16 +1,20 @@
 #include "powerholddialog.h"
 
 #include "app/challengefigures.h"
+#include "app/debuglogchoice.h"
+#include "app/terminationsignals.h"
 #include "app/version.h"
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "monitorlib/monitorlibrary.h"
+#include "monitorlib/monitorlibrary.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QIcon>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -44,6 +48,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
                    | Qt::WindowMaximizeButtonHint);
     setWindowIcon(QIcon(QStringLiteral("phicon.gif")));
     this->debugMode = debugMode;
+    // A logout, kill or Ctrl+C ends the program as "Close" does, at any point from here on.
+    connect(new TerminationSignals(this), &TerminationSignals::received, this,
+        &PowerholdDialog::endOnSignal);
     if (debugMode)
         openDebugLog();
 
@@ -121,12 +128,34 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
 
 void PowerholdDialog::openDebugLog()
 {
-    // An empty name (the user cancelled) still goes to the log, which then writes nothing.
-    const QString fileName = QFileDialog::getSaveFileName(
+    // Opening the log empties its file: never the recording that the monitor plays back.
+    const QString recording = replayedRecording(QString::fromStdString(monitorSetting()));
+    QString fileName;
+    for (;;) {
+        fileName = QFileDialog::getSaveFileName(
             this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
-    logger.open(fileName);
+        if (!isSameFile(fileName, recording))
+            break;
+        tellRower(recordingChosenText(recording));
+    }
+
+    // A cancelled dialog is the rower's own choice: a line on standard error is enough.
+    if (fileName.isEmpty()) {
+        std::fprintf(stderr, "Powerhold: %s\n", qPrintable(noLogChosenText()));
+        return;
+    }
+    if (!logger.open(fileName)) {
+        tellRower(logNotOpenedText(fileName, logger.errorString()));
+        return;
+    }
     // Which build wrote the log, so that a log sent in with a question can be placed.
     logger.logEvent("Powerhold version", QStringLiteral(POWERHOLD_VERSION));
+}
+
+void PowerholdDialog::tellRower(const QString &text)
+{
+    std::fprintf(stderr, "Powerhold: %s\n", qPrintable(text));
+    QMessageBox::warning(this, tr("Log File"), text);
 }
 
 void PowerholdDialog::readConfiguration()
@@ -299,6 +328,7 @@ void PowerholdDialog::finishChallenge()
     summaryDialog->labelTime->setText(timeRowedText(secondsRowed));
     summaryDialog->labelMeters->setText(metersRowedText(distanceRowed));
     summaryDialog->labelCalories->setText(caloriesBurnedText(caloriesShown));
+    centreOverWindow(summaryDialog);
     if (summaryDialog->exec() != 0) {
         lastDistance = 0;
         stalledTicks = 0;
@@ -307,13 +337,36 @@ void PowerholdDialog::finishChallenge()
         return;
     }
 
-    // Close: the poll thread is stopped first, so that nothing runs while the process exits
-    // and the exit row is the log's last.
+    exitProgram();
+}
+
+void PowerholdDialog::centreOverWindow(QWidget *dialog) const
+{
+    // Qt centres a dialog over its parent only until it has been moved, and a window manager
+    // moves it when it is first shown: from the second challenge on it would open wherever the
+    // window manager put it last, at (0, 0) under some. The contents are centred over the
+    // window's contents, so that frames, if any, play no part.
+    QRect placed(QPoint(), dialog->size());
+    placed.moveCenter(geometry().center());
+    dialog->setGeometry(placed);
+}
+
+void PowerholdDialog::exitProgram()
+{
+    // The poll thread is stopped first, so that nothing runs while the process exits and the
+    // exit row is the log's last.
     erg.killPollThread();
     erg.pollThread.wait();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);
+}
+
+void PowerholdDialog::endOnSignal(int signalNumber)
+{
+    if (debugMode)
+        logger.logEvent("Ending on a termination signal", TerminationSignals::name(signalNumber));
+    exitProgram();
 }
 
 void PowerholdDialog::showWatts(quint32 watts)

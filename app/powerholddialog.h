@@ -49,6 +49,8 @@ private:
     friend class TickBenchmark;
 
     void openDebugLog();
+    // Says it on standard error and in a message box over the window.
+    void tellRower(const QString &text);
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
@@ -59,6 +61,10 @@ private:
     quint32 beginChallengeWhenOnTarget();
     quint32 stepRunningChallenge();
     void finishChallenge();
+    void centreOverWindow(QWidget *dialog) const;
+    // Stops the poll thread, writes the exit row and ends the process with status 0.
+    [[noreturn]] void exitProgram();
+    void endOnSignal(int signalNumber);
     void showWatts(quint32 watts);
 
     quint32 targetWatts = 0;

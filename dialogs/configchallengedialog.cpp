@@ -20,7 +20,7 @@ ConfigChallengeDialog::ConfigChallengeDialog(QWidget *parent)
     applyStyleSheet({ label, label_2, label_4, label_5, label_6 }, STYLE_CLEAR_LABEL);
     Watts80Button->setStyleSheet(radioButtonStyleSheet());
     WattsCustomButton->setStyleSheet(radioButtonStyleSheet());
-    applyStyleSheet({ startButton }, STYLE_BLUE_BUTTON);
+    startButton->setStyleSheet(switchableButtonStyleSheet());
 
     // The validator matches the whole text against the pattern; a text that can still grow
     // into a match (the empty text too) is kept as intermediate, anything else is refused.
@@ -30,11 +30,28 @@ ConfigChallengeDialog::ConfigChallengeDialog(QWidget *parent)
         QRegularExpression(QString::fromLatin1(kCustomWattsPattern)), this));
 
     connect(startButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Typing a custom target means the rower wants it: choose it for them. Only edits by the
+    // rower count, not texts set by code.
+    connect(wattCustomEdit, &QLineEdit::textEdited, WattsCustomButton,
+        [this] { WattsCustomButton->setChecked(true); });
+    connect(
+        WattsCustomButton, &QRadioButton::toggled, this, &ConfigChallengeDialog::updateStartButton);
+    connect(
+        wattCustomEdit, &QLineEdit::textChanged, this, &ConfigChallengeDialog::updateStartButton);
 }
 
 ConfigChallengeDialog::~ConfigChallengeDialog() = default;
 
 void ConfigChallengeDialog::on_weightEdit_textChanged()
 {
-    startButton->setEnabled(weightEdit->hasAcceptableInput());
+    updateStartButton();
+}
+
+void ConfigChallengeDialog::updateStartButton()
+{
+    // An empty or one-digit custom target would start a challenge against a target below the
+    // lowest accepted one.
+    const bool targetAcceptable
+        = !WattsCustomButton->isChecked() || wattCustomEdit->hasAcceptableInput();
+    startButton->setEnabled(weightEdit->hasAcceptableInput() && targetAcceptable);
 }

@@ -15,3 +15,9 @@ QString radioButtonStyleSheet()
     return QStringLiteral("QRadioButton { %1 }\n%2")
         .arg(QString::fromLatin1(STYLE_CLEAR_LABEL), QString::fromLatin1(STYLE_RADIO_INDICATOR));
 }
+
+QString switchableButtonStyleSheet()
+{
+    return QStringLiteral("QPushButton { %1 }\n%2")
+        .arg(QString::fromLatin1(STYLE_BLUE_BUTTON), QString::fromLatin1(STYLE_DISABLED_BUTTON));
+}

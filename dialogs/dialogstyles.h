@@ -37,8 +37,17 @@ inline constexpr char STYLE_RADIO_INDICATOR[]
       "radius:0.5, fx:0.5, fy:0.5, stop:0 #000000, stop:0.45 #000000, stop:0.55 #ffffff, "
       "stop:1 #ffffff); }";
 
+// A disabled push button would keep STYLE_BLUE_BUTTON's colours and look pressable. This rule
+// greys it out: grey fill, grey text and a grey rim.
+inline constexpr char STYLE_DISABLED_BUTTON[]
+    = "QPushButton:disabled { background-color: rgb(200, 200, 200); color: rgb(128, 128, 128); "
+      "border: 2px solid rgb(128, 128, 128); }";
+
 // STYLE_CLEAR_LABEL for a radio button, with a visible indicator.
 QString radioButtonStyleSheet();
+
+// STYLE_BLUE_BUTTON for a push button that can be disabled, greyed out while it is.
+QString switchableButtonStyleSheet();
 
 // Gives each of the widgets the same style sheet.
 void applyStyleSheet(std::initializer_list<QWidget *> widgets, const char *styleSheet);

@@ -20,6 +20,7 @@ PollThread::~PollThread()
 void PollThread::launch(T5Logger *log)
 {
     wait();
+    static_cast<void>(runReturned.load(std::memory_order_acquire));
     debug = log != nullptr;
     logger = log;
     failed.store(false, std::memory_order_relaxed);

@@ -85,7 +85,7 @@ private:
 
     // Stored by run as its last step and loaded after wait(): the wait synchronises through
     // Qt's own primitives, which a race checker cannot see, and this makes the end of run
-    // visible to it before the object goes away.
+    // visible to it before the object goes away or the next run's settings are written.
     std::atomic<bool> runReturned { false };
     std::chrono::milliseconds pollInterval { 500 };
     SleepFunction sleepFunction;

@@ -1,10 +1,12 @@
 #include "t5logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -83,21 +85,36 @@ T5Logger::T5Logger() = default;
 
 T5Logger::~T5Logger() = default;
 
-void T5Logger::open(const QString &fileName)
+bool T5Logger::open(const QString &fileName)
 {
     const std::lock_guard lock(mutex);
     file = std::make_unique<QFile>(fileName);
-    // A cancelled file dialog gives an empty name; Qt would print a warning for it, and a log
-    // that cannot be opened is to stay silent. Unbuffered, each line is one write to the file.
-    if (!fileName.isEmpty())
-        file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    wholeRowsEnd = 0;
+    writeFailed = false;
+    // A cancelled file dialog gives an empty name; Qt would print a warning for it. Unbuffered,
+    // each row is one write to the file.
+    if (fileName.isEmpty())
+        return false;
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
 
+    QByteArray head;
     for (const char *text : kHeadBeforeDate)
-        writeLine(line(QString::fromLatin1(text)));
-    writeLine(line(QStringLiteral("      <H3>Created: ") + creationDate(clock().date())
-        + QStringLiteral("</H3>")));
+        head += line(QString::fromLatin1(text));
+    head += line(QStringLiteral("      <H3>Created: ") + creationDate(clock().date())
+        + QStringLiteral("</H3>"));
     for (const char *text : kHeadAfterDate)
-        writeLine(line(QString::fromLatin1(text)));
+        head += line(QString::fromLatin1(text));
+    writeLines(head);
+    return true;
+}
+
+QString T5Logger::errorString() const
+{
+    const std::lock_guard lock(mutex);
+    if (!file || file->fileName().isEmpty())
+        return QStringLiteral("no file name");
+    return file->errorString();
 }
 
 void T5Logger::logState(const char *state)
@@ -150,19 +167,28 @@ void T5Logger::writeRow(const QString &state, const QString &event, const QStrin
     if (!file)
         return;
     const QTime time = clock().time();
-    writeLine("  <TR>\n");
-    writeLine(timeCell(time));
-    writeLine(stateCell);
-    writeLine(eventCell);
-    writeLine(rawDataCell);
-    writeLine("  </TR>\n");
-    writeLine("\n");
+    writeLines("  <TR>\n" + timeCell(time) + stateCell + eventCell + rawDataCell
+        + "  </TR>\n"
+          "\n");
 }
 
-void T5Logger::writeLine(QByteArrayView bytes)
+void T5Logger::writeLines(QByteArrayView bytes)
 {
-    // A file that failed to open takes nothing; writing to it would only draw Qt warnings.
-    if (!file->isOpen())
+    // A file that failed to open, or to take a row, takes nothing more; writing to it would
+    // only draw Qt warnings or leave pieces of rows.
+    if (!file->isOpen() || writeFailed)
         return;
-    file->write(bytes.data(), bytes.size());
+    if (file->write(bytes.data(), bytes.size()) == bytes.size()) {
+        wholeRowsEnd += bytes.size();
+        return;
+    }
+    writeFailed = true;
+    const QString reason = file->errorString();
+    // What part of the row made it is taken back, so that the file ends on a whole row.
+    file->resize(wholeRowsEnd);
+    std::fprintf(stderr,
+        "Powerhold: the debug log %s could not be written (%s); it ends here, and the "
+        "game goes on without it\n",
+        qPrintable(QDir::toNativeSeparators(file->fileName())), qPrintable(reason));
+    std::fflush(stderr);
 }

@@ -12,8 +12,9 @@
 class QFile;
 
 // The debug log: an HTML table of state changes and monitor exchanges, one row per call, each
-// stamped with the time of day. Rows may come from any thread; each is written whole, and every
-// line reaches the file as soon as it is written.
+// stamped with the time of day. Rows may come from any thread; each is written whole, with one
+// write, and reaches the file at once. The first write that fails (a full disk) is reported once
+// on standard error, the row is taken back, and nothing more is written: the game goes on.
 class T5Logger : public QObject
 {
 public:
@@ -22,9 +23,10 @@ public:
     T5Logger();
     ~T5Logger() override;
 
-    // Empties the file and writes the head. When the file cannot be opened, every later row is
-    // dropped without notice.
-    void open(const QString &fileName);
+    // Empties the file and writes the head. When the file cannot be opened, returns false and
+    // every later row is dropped; errorString() then gives the system's reason.
+    bool open(const QString &fileName);
+    QString errorString() const;
 
     void logState(const char *state);
     void logEvent(const QString &event, const QString &rawData);
@@ -39,11 +41,14 @@ public:
 
 private:
     void writeRow(const QString &state, const QString &event, const QString &rawData);
-    // Writes one whole line, line feed included, to the file at once.
-    void writeLine(QByteArrayView bytes);
+    // Writes whole lines, line feeds included, to the file with one write. Called with the lock
+    // held.
+    void writeLines(QByteArrayView bytes);
 
     std::unique_ptr<QFile> file;
-    std::mutex mutex;
+    qint64 wholeRowsEnd = 0; // where the last whole row ends in the file
+    bool writeFailed = false;
+    mutable std::mutex mutex;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 };
 

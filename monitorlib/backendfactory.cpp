@@ -108,7 +108,12 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     std::optional<RecordedSession> session = parseRecordedSession(text.str(), error);
     if (!session)
         return refused(kMonitorBadRecording, refusal + error);
-    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {} };
+    std::string notice;
+    if (session->cutAtLine != 0)
+        notice = refusal + "line " + std::to_string(session->cutAtLine)
+            + ": the last row is cut short; the replay stops before it, after "
+            + std::to_string(session->polls.size()) + " polls";
+    return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {}, std::move(notice) };
 }
 
 BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)

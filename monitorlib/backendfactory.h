@@ -13,6 +13,7 @@ struct BackendChoice
     std::string message; // one line for the user when the setting was refused
     // What a form that decides for itself settled on, and why; empty for the others.
     std::string detail;
+    std::string notice {}; // one line for the user about a setting taken with a reservation
 };
 
 // Chooses the backend that a monitor setting asks for (null or empty: the simulated rower with

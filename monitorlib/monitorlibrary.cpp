@@ -107,10 +107,18 @@ uint16_t chooseBackend()
         std::fprintf(stderr, "%s\n", choice.message.c_str());
         return choice.error;
     }
+    if (!choice.notice.empty())
+        std::fprintf(stderr, "%s\n", choice.notice.c_str());
     return kMonitorOk;
 }
 
 } // namespace
+
+std::string monitorSetting()
+{
+    const std::lock_guard lock(libraryMutex);
+    return currentSelection().setting;
+}
 
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
 {

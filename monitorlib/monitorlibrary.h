@@ -27,6 +27,10 @@ struct MonitorSelection
 // say on standard error which monitor it set up and why. Nothing: back to the variable.
 void selectMonitor(std::optional<MonitorSelection> selection);
 
+// The monitor setting that tkcmdsetDDI_init sets up: the program's selection, else
+// POWERHOLD_MONITOR's value, else the default.
+std::string monitorSetting();
+
 // What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), whether its
 // readings come from the simulated rower, and when it is the virtual erg, the hand on its power
 // lever: it takes percent of the lever's full scale, from any thread.

@@ -1,5 +1,7 @@
 #include "recordedsession.h"
 
+#include "quotedtext.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -157,14 +159,6 @@ std::string lineError(std::size_t index, const std::string &what)
     return "line " + std::to_string(index + 1) + ": " + what;
 }
 
-std::string quoted(std::string_view text)
-{
-    constexpr std::size_t kShown = 80;
-    if (text.size() > kShown)
-        return "\"" + std::string(text.substr(0, kShown)) + "...\"";
-    return "\"" + std::string(text) + "\"";
-}
-
 } // namespace
 
 std::optional<RecordedSession> parseRecordedSession(const std::string &text, std::string &error)
@@ -192,29 +186,35 @@ std::optional<RecordedSession> parseRecordedSession(const std::string &text, std
             error = lineError(at + offset, what);
             return std::nullopt;
         };
-        if (lines.size() - at < kRowLines)
-            return rowError(0, "the last row is cut short");
+        // A log whose writer stopped in the middle of a row (a full disk, a killed program)
+        // still plays up to that row.
+        if (lines.size() - at < kRowLines) {
+            session.cutAtLine = static_cast<int>(at + 1);
+            break;
+        }
         std::string_view time;
         std::string_view state;
         std::string_view event;
         std::string_view rawData;
         if (lines[at] != kRowStart)
-            return rowError(0, "expected the start of a row, found " + quoted(lines[at]));
+            return rowError(0, "expected the start of a row, found " + quotedExcerpt(lines[at]));
         if (!cell(lines[at + 1], time))
-            return rowError(1, "expected the time cell, found " + quoted(lines[at + 1]));
+            return rowError(1, "expected the time cell, found " + quotedExcerpt(lines[at + 1]));
         if (!cell(lines[at + 2], state) || !cell(lines[at + 3], event)
             || !cell(lines[at + 4], rawData)) {
             return rowError(2, "expected the state, event and raw data cells");
         }
         if (lines[at + 5] != kRowEnd)
-            return rowError(5, "expected the end of the row, found " + quoted(lines[at + 5]));
+            return rowError(
+                5, "expected the end of the row, found " + quotedExcerpt(lines[at + 5]));
         if (!lines[at + 6].empty())
             return rowError(
-                6, "expected an empty line after the row, found " + quoted(lines[at + 6]));
+                6, "expected an empty line after the row, found " + quotedExcerpt(lines[at + 6]));
 
         int64_t timeOfDayMs = 0;
         if (!timeOfDay(time, timeOfDayMs))
-            return rowError(1, "the time " + quoted(time) + " is not a time of day H:M:S.ms");
+            return rowError(
+                1, "the time " + quotedExcerpt(time) + " is not a time of day H:M:S.ms");
         // Rows are written in time order: a time earlier than the last one is past midnight.
         if (timeOfDayMs + dayOffset < lastTime)
             dayOffset += kDayMilliseconds;
@@ -226,11 +226,12 @@ std::optional<RecordedSession> parseRecordedSession(const std::string &text, std
         if (event == kReplyEvent) {
             if (!replyText(rawData, poll))
                 return rowError(
-                    4, "the reply " + quoted(rawData) + " is not in the poll row's form");
+                    4, "the reply " + quotedExcerpt(rawData) + " is not in the poll row's form");
             session.polls.push_back(std::move(poll));
         } else if (event.substr(0, kErrorEvent.size()) == kErrorEvent) {
             if (!failedPoll(event, poll))
-                return rowError(3, "the failed poll " + quoted(event) + " has no error code");
+                return rowError(
+                    3, "the failed poll " + quotedExcerpt(event) + " has no error code");
             session.polls.push_back(std::move(poll));
         } else if (event == kFirmwareEvent) {
             if (!identityText(rawData, "FW: ", session.firmware))
@@ -247,6 +248,11 @@ std::optional<RecordedSession> parseRecordedSession(const std::string &text, std
     bool anyReply = false;
     for (const RecordedPoll &poll : session.polls)
         anyReply = anyReply || poll.error == 0;
+    if (!anyReply && session.cutAtLine != 0) {
+        error = lineError(static_cast<std::size_t>(session.cutAtLine - 1),
+            "the last row is cut short, and no row before it holds a poll reply");
+        return std::nullopt;
+    }
     if (!anyReply) {
         error = lineError(lines.size() - 1, "no \"RX from KV:\" row: the log holds no poll reply");
         return std::nullopt;

@@ -25,10 +25,12 @@ struct RecordedSession
     std::optional<std::string> firmware;
     std::optional<std::string> hardware;
     std::optional<std::string> serialNumber;
+    int cutAtLine = 0; // nonzero: the log's last row is cut short and starts at this line
 };
 
 // Reads the text of a debug log. A log without a single poll reply, or with a row out of shape,
-// gives nothing and an error that starts with "line N: ".
+// gives nothing and an error that starts with "line N: ". A last row cut short is left out and
+// noted in cutAtLine; the rows before it are read.
 std::optional<RecordedSession> parseRecordedSession(const std::string &text, std::string &error);
 
 #endif // RECORDEDSESSION_H

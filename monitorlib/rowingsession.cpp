@@ -1,5 +1,7 @@
 #include "rowingsession.h"
 
+#include "quotedtext.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -36,11 +38,6 @@ std::optional<double> number(std::string_view text)
 std::string lineError(int line, const std::string &what)
 {
     return "line " + std::to_string(line) + ": " + what;
-}
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
 }
 
 std::string formatted(double value)
@@ -84,22 +81,23 @@ std::optional<RowingSession> RowingSession::parse(const std::string &text, std::
         const std::size_t comma = line.find(',');
         if (comma == std::string_view::npos
             || line.find(',', comma + 1) != std::string_view::npos) {
-            error = lineError(lineNumber, "expected \"seconds,watts\", found " + quoted(line));
+            error
+                = lineError(lineNumber, "expected \"seconds,watts\", found " + quotedExcerpt(line));
             return std::nullopt;
         }
         const std::string_view secondsText = trimmed(line.substr(0, comma));
         const std::string_view wattsText = trimmed(line.substr(comma + 1));
         const std::optional<double> seconds = number(secondsText);
         if (!seconds || *seconds < 0) {
-            error = lineError(
-                lineNumber, "seconds must be a number of 0 or more, found " + quoted(secondsText));
+            error = lineError(lineNumber,
+                "seconds must be a number of 0 or more, found " + quotedExcerpt(secondsText));
             return std::nullopt;
         }
         const std::optional<double> watts = number(wattsText);
         if (!watts || *watts < 0 || *watts > kMaxWatts) {
             error = lineError(lineNumber,
                 "watts must be a number from 0 to " + formatted(kMaxWatts) + ", found "
-                    + quoted(wattsText));
+                    + quotedExcerpt(wattsText));
             return std::nullopt;
         }
         if (!points.empty() && *seconds < points.back().seconds) {

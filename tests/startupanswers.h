@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 // The rower's answers to the dialogs that the main window's constructor runs modally.
 struct StartUpAnswers
@@ -16,6 +20,13 @@ struct StartUpAnswers
     QString weight = QStringLiteral("150");
     QString customWatts; // null: the fixed 80 W challenge
     QString logFile; // debug mode only; empty: the rower cancels the log-file dialog
+    // The answers when the log-file dialog is asked again, in order; empty: cancel.
+    QStringList laterLogFiles {};
+    // When set, collects the text of every message box, each answered with its first button
+    // (OK, or Yes when the file dialog asks before replacing a file).
+    std::shared_ptr<QStringList> messages {};
+    // The rower closes the configuration dialog with Escape instead of pressing "Start!".
+    bool closeWithEscape {};
 };
 
 // Answers the log-file dialog and the configuration dialog as soon as each one runs, the way
@@ -24,14 +35,26 @@ inline void answerStartUpDialogs(const StartUpAnswers &answers)
 {
     auto *watcher = new QTimer(qApp);
     watcher->setInterval(5);
-    QObject::connect(watcher, &QTimer::timeout, watcher, [watcher, answers] {
+    auto logFiles
+        = std::make_shared<QStringList>(QStringList { answers.logFile } + answers.laterLogFiles);
+    auto answered = std::make_shared<QPointer<QFileDialog>>();
+    QObject::connect(watcher, &QTimer::timeout, watcher, [watcher, answers, logFiles, answered] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            if (answers.logFile.isEmpty()) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (answers.messages)
+                answers.messages->append(box->text());
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            (yes ? yes : box->buttons().constFirst())->click();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal); files && files != *answered) {
+            *answered = files;
+            const QString logFile = logFiles->isEmpty() ? QString() : logFiles->takeFirst();
+            if (logFile.isEmpty()) {
                 files->reject();
             } else {
-                files->selectFile(answers.logFile);
-                QMetaObject::invokeMethod(files, "accept");
+                files->selectFile(logFile);
+                // Queued: the dialog may ask before replacing a file, and this watcher must be
+                // free to answer that.
+                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
             }
         } else if (auto *config = qobject_cast<ConfigChallengeDialog *>(modal)) {
             QTest::keyClicks(config->weightEdit, answers.weight);
@@ -39,7 +62,10 @@ inline void answerStartUpDialogs(const StartUpAnswers &answers)
                 config->WattsCustomButton->setChecked(true);
                 config->wattCustomEdit->setText(answers.customWatts);
             }
-            QTest::mouseClick(config->startButton, Qt::LeftButton);
+            if (answers.closeWithEscape)
+                QTest::keyClick(config, Qt::Key_Escape);
+            else
+                QTest::mouseClick(config->startButton, Qt::LeftButton);
             watcher->deleteLater();
         }
     });

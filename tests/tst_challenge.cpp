@@ -37,6 +37,7 @@ private slots:
     void sixthStalledTickEndsTheChallenge();
     void lowReadingEndsTheChallenge();
     void tryAgainStartsOver();
+    void summaryOpensOverTheWindow();
     void ticksDuringTheSummaryDoNothing();
     void paceZeroKeepsTheCalories();
     void monitorResetKeepsTheDistance();
@@ -260,9 +261,13 @@ void TestChallenge::configurationIsRead_data()
     QTest::addColumn<int>("userWeight");
     QTest::addColumn<int>("target");
 
-    QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80;
-    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250;
-    QTest::newRow("custom left empty") << "150" << "" << 150 << 0;
+    QTest::addColumn<bool>("escape"); // closed with Escape instead of "Start!"
+
+    QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80 << false;
+    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250 << false;
+    // "Start!" refuses an empty custom target; Escape leaves the fields to be read as they are.
+    QTest::newRow("custom left empty, Escape") << "150" << "" << 150 << 0 << true;
+    QTest::newRow("80 W, Escape") << "160" << QString() << 160 << 80 << true;
 }
 
 void TestChallenge::configurationIsRead()
@@ -271,8 +276,11 @@ void TestChallenge::configurationIsRead()
     QFETCH(QString, customWatts);
     QFETCH(int, userWeight);
     QFETCH(int, target);
+    QFETCH(bool, escape);
 
-    start({ weight, customWatts, {} });
+    StartUpAnswers answers { weight, customWatts, {} };
+    answers.closeWithEscape = escape;
+    start(answers);
     QCOMPARE(window->userWeight, userWeight);
     QCOMPARE(window->targetWatts, quint32(target));
     QCOMPARE(window->wattmeter->target(), target);
@@ -364,6 +372,47 @@ void TestChallenge::tryAgainStartsOver()
     QCOMPARE(window->appState, int(APPSTATE_CAPTUREBOGUSWATTS));
     QVERIFY(!poll().isStopped());
     QTRY_VERIFY(monitor->callCount("CSAFE_command") > commands);
+}
+
+// Each summary opens centred over the main window, wherever the last one was left: a window
+// manager moves a dialog when it first shows it, and Qt then stops centring it.
+void TestChallenge::summaryOpensOverTheWindow()
+{
+    start();
+    window->move(100, 50);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *summary = window->findChild<SummaryDialog *>();
+    QList<QPoint> offsets;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, summary, [&] {
+        if (!summary->isVisible())
+            return;
+        offsets.append(summary->geometry().center() - window->geometry().center());
+        summary->move(0, 0); // where a window manager may leave it
+        QTest::mouseClick(summary->resetButton, Qt::LeftButton);
+    });
+    watcher.start(10);
+    beginChallenge();
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) { // after "Try Again"
+            row(meters, 500, 0);
+            tick(); // configured
+            tick(); // stale reading captured
+            row(meters, 500, 100);
+            tick(); // fresh reading
+            tick();
+            QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+        }
+        row(meters += 100, 500, 50);
+        tick();
+        QCOMPARE(offsets.size(), round + 1);
+        QVERIFY2(offsets.last().manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("round %1: %2, %3 from the centre")
+                                .arg(round + 1)
+                                .arg(offsets.last().x())
+                                .arg(offsets.last().y())));
+    }
 }
 
 void TestChallenge::ticksDuringTheSummaryDoNothing()

@@ -19,6 +19,8 @@ private slots:
     void customEntry_data();
     void customEntry();
     void startFollowsWeightSetByCode();
+    void startFollowsChosenTarget_data();
+    void startFollowsChosenTarget();
     void result_data();
     void result();
     void firstFocusInWeightEntry();
@@ -105,26 +107,30 @@ void TestConfigChallengeDialog::weightEntry()
 void TestConfigChallengeDialog::customEntry_data()
 {
     addEditColumns();
+    // Whether the edit chose "Custom Challenge", and so whether "Start!" waits for a target.
+    QTest::addColumn<bool>("customChosen");
+    QTest::addColumn<bool>("startEnabled");
 
     // clang-format off
-    QTest::newRow("empty") << "" << 0 << "" << "";
-    QTest::newRow("one digit") << "4" << 0 << "" << "4";
-    QTest::newRow("two digits") << "40" << 0 << "" << "40";
-    QTest::newRow("third digit after 4 refused") << "400" << 0 << "" << "40";
-    QTest::newRow("third digit after 9 refused") << "999" << 0 << "" << "99";
-    QTest::newRow("lowest") << "10" << 0 << "" << "10";
-    QTest::newRow("three digits") << "100" << 0 << "" << "100";
-    QTest::newRow("highest") << "399" << 0 << "" << "399";
-    QTest::newRow("fourth digit refused") << "3990" << 0 << "" << "399";
-    QTest::newRow("leading zero refused") << "0" << 0 << "" << "";
-    QTest::newRow("zero refused, digits after it kept") << "05" << 0 << "" << "5";
-    QTest::newRow("letters refused") << "2x5" << 0 << "" << "25";
-    QTest::newRow("deleted back") << "250" << 2 << "" << "2";
-    QTest::newRow("pasted") << "" << 0 << "250" << "250";
-    QTest::newRow("pasted rest") << "1" << 0 << "05" << "105";
-    QTest::newRow("pasted 400 refused") << "" << 0 << "400" << "";
-    QTest::newRow("pasted leading zero refused") << "" << 0 << "080" << "";
-    QTest::newRow("pasted onto two digits refused") << "40" << 0 << "0" << "40";
+    QTest::newRow("empty") << "" << 0 << "" << "" << false << true;
+    QTest::newRow("one digit") << "4" << 0 << "" << "4" << true << false;
+    QTest::newRow("two digits") << "40" << 0 << "" << "40" << true << true;
+    QTest::newRow("third digit after 4 refused") << "400" << 0 << "" << "40" << true << true;
+    QTest::newRow("third digit after 9 refused") << "999" << 0 << "" << "99" << true << true;
+    QTest::newRow("lowest") << "10" << 0 << "" << "10" << true << true;
+    QTest::newRow("three digits") << "100" << 0 << "" << "100" << true << true;
+    QTest::newRow("highest") << "399" << 0 << "" << "399" << true << true;
+    QTest::newRow("fourth digit refused") << "3990" << 0 << "" << "399" << true << true;
+    QTest::newRow("leading zero refused") << "0" << 0 << "" << "" << false << true;
+    QTest::newRow("zero refused, digits after it kept") << "05" << 0 << "" << "5" << true << false;
+    QTest::newRow("letters refused") << "2x5" << 0 << "" << "25" << true << true;
+    QTest::newRow("deleted back") << "250" << 2 << "" << "2" << true << false;
+    QTest::newRow("deleted to empty") << "25" << 2 << "" << "" << true << false;
+    QTest::newRow("pasted") << "" << 0 << "250" << "250" << true << true;
+    QTest::newRow("pasted rest") << "1" << 0 << "05" << "105" << true << true;
+    QTest::newRow("pasted 400 refused") << "" << 0 << "400" << "" << false << true;
+    QTest::newRow("pasted leading zero refused") << "" << 0 << "080" << "" << false << true;
+    QTest::newRow("pasted onto two digits refused") << "40" << 0 << "0" << "40" << true << true;
     // clang-format on
 }
 
@@ -134,15 +140,20 @@ void TestConfigChallengeDialog::customEntry()
     QFETCH(int, backspaces);
     QFETCH(QString, pasted);
     QFETCH(QString, text);
+    QFETCH(bool, customChosen);
+    QFETCH(bool, startEnabled);
 
     ConfigChallengeDialog dialog(nullptr);
     QCOMPARE(dialog.wattCustomEdit->text(), QStringLiteral("120"));
     QTest::keyClicks(dialog.weightEdit, QStringLiteral("175"));
+    // Cleared by code, which chooses nothing.
     dialog.wattCustomEdit->clear();
+    QVERIFY(dialog.Watts80Button->isChecked());
     edit(dialog.wattCustomEdit, typed, backspaces, pasted);
     QCOMPARE(dialog.wattCustomEdit->text(), text);
-    // Only the weight gates "Start!", even while the custom entry is incomplete.
-    QVERIFY(dialog.startButton->isEnabled());
+    QCOMPARE(dialog.WattsCustomButton->isChecked(), customChosen);
+    QCOMPARE(dialog.Watts80Button->isChecked(), !customChosen);
+    QCOMPARE(dialog.startButton->isEnabled(), startEnabled);
 }
 
 void TestConfigChallengeDialog::startFollowsWeightSetByCode()
@@ -156,6 +167,54 @@ void TestConfigChallengeDialog::startFollowsWeightSetByCode()
     QVERIFY(dialog.startButton->isEnabled());
     dialog.weightEdit->clear();
     QVERIFY(!dialog.startButton->isEnabled());
+}
+
+void TestConfigChallengeDialog::startFollowsChosenTarget_data()
+{
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("startEnabled");
+
+    QTest::newRow("80 W, custom entry empty") << "175" << false << "" << true;
+    QTest::newRow("80 W, custom entry one digit") << "175" << false << "5" << true;
+    QTest::newRow("custom, empty") << "175" << true << "" << false;
+    QTest::newRow("custom, one digit") << "175" << true << "5" << false;
+    QTest::newRow("custom, lowest") << "175" << true << "10" << true;
+    QTest::newRow("custom, highest") << "175" << true << "399" << true;
+    QTest::newRow("custom, weight missing") << "" << true << "150" << false;
+    QTest::newRow("custom, weight one digit") << "7" << true << "150" << false;
+}
+
+// Whichever is set last, the weight, the choice or the target, "Start!" follows all three.
+void TestConfigChallengeDialog::startFollowsChosenTarget()
+{
+    QFETCH(QString, weight);
+    QFETCH(bool, custom);
+    QFETCH(QString, target);
+    QFETCH(bool, startEnabled);
+
+    ConfigChallengeDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.wattCustomEdit->setText(target);
+    dialog.weightEdit->setText(weight);
+    if (custom)
+        QTest::mouseClick(dialog.WattsCustomButton, Qt::LeftButton);
+    QCOMPARE(dialog.WattsCustomButton->isChecked(), custom);
+    QCOMPARE(dialog.startButton->isEnabled(), startEnabled);
+
+    // Back to 80 W, only the weight counts; choosing the custom target again brings it back.
+    if (custom) {
+        QTest::mouseClick(dialog.Watts80Button, Qt::LeftButton);
+        QCOMPARE(dialog.startButton->isEnabled(), dialog.weightEdit->hasAcceptableInput());
+        QTest::mouseClick(dialog.WattsCustomButton, Qt::LeftButton);
+        QCOMPARE(dialog.startButton->isEnabled(), startEnabled);
+    }
+
+    // The target set by code after the choice counts too.
+    dialog.wattCustomEdit->setText(QStringLiteral("200"));
+    QCOMPARE(dialog.startButton->isEnabled(), dialog.weightEdit->hasAcceptableInput());
 }
 
 void TestConfigChallengeDialog::result_data()
@@ -219,10 +278,14 @@ void TestConfigChallengeDialog::radioButtonsFormOneGroup()
     QVERIFY(dialog.Watts80Button->isChecked());
     QVERIFY(!dialog.WattsCustomButton->isChecked());
 
-    // With "80 Watts" chosen the custom entry still takes input.
+    // With "80 Watts" chosen the custom entry still takes input, and typing there chooses
+    // "Custom Challenge".
     QTest::keyClick(dialog.wattCustomEdit, Qt::Key_Backspace);
+    QVERIFY(dialog.WattsCustomButton->isChecked());
+    QVERIFY(!dialog.Watts80Button->isChecked());
     QTest::keyClicks(dialog.wattCustomEdit, QStringLiteral("5"));
     QCOMPARE(dialog.wattCustomEdit->text(), QStringLiteral("125"));
+    QVERIFY(dialog.WattsCustomButton->isChecked());
 }
 
 QTEST_MAIN(TestConfigChallengeDialog)

@@ -26,6 +26,7 @@ private slots:
     void backdropLabelsAndButtons_data();
     void backdropLabelsAndButtons();
     void radioButtonsShowTheChoice();
+    void disabledStartLooksGreyed();
 };
 
 namespace {
@@ -138,6 +139,9 @@ void TestDialogLook::backdropLabelsAndButtons()
     QFETCH(int, buttons);
 
     const std::unique_ptr<QDialog> dialog = makeDialog(kind);
+    // "Start!" is enabled once a weight is typed; disabled, it is grey (below).
+    if (auto *config = qobject_cast<ConfigChallengeDialog *>(dialog.get()))
+        config->weightEdit->setText(QStringLiteral("150"));
     const QImage image = dialog->grab().toImage();
     const int bottom = image.height() - 1;
     QVERIFY(near(image.pixel(1, 0), kBackdropTop));
@@ -180,6 +184,47 @@ void TestDialogLook::radioButtonsShowTheChoice()
     };
     QCOMPARE(centre(dialog.WattsCustomButton), QColor(Qt::black));
     QCOMPARE(centre(dialog.Watts80Button), QColor(Qt::white));
+}
+
+// A disabled "Start!" must not look like one that can be pressed: grey fill, rim and text, where
+// the enabled one is blue with a black rim and white text.
+void TestDialogLook::disabledStartLooksGreyed()
+{
+    ConfigChallengeDialog dialog(nullptr);
+    QPushButton *start = dialog.startButton;
+    QVERIFY(!start->isEnabled());
+    const QImage disabled = start->grab().toImage();
+    dialog.weightEdit->setText(QStringLiteral("150"));
+    QVERIFY(start->isEnabled());
+    const QImage enabled = start->grab().toImage();
+    QCOMPARE(disabled.size(), enabled.size());
+
+    const auto isGrey
+        = [](QRgb pixel) { return qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel); };
+    const QPoint fill(4, start->height() / 2);
+    const QPoint rim(start->width() / 2, 0);
+    QCOMPARE(enabled.pixel(fill), kButtonFill);
+    QCOMPARE(enabled.pixel(rim), kButtonBorder);
+    QVERIFY2(isGrey(disabled.pixel(fill)), qPrintable(QColor(disabled.pixel(fill)).name()));
+    QVERIFY2(isGrey(disabled.pixel(rim)) && disabled.pixel(rim) != kButtonBorder,
+        qPrintable(QColor(disabled.pixel(rim)).name()));
+
+    // The text, inside the rim: white on blue when enabled; when disabled, grey and darker than
+    // the grey fill around it.
+    int whiteText = 0;
+    int darkText = 0;
+    const QRgb greyFill = disabled.pixel(fill);
+    constexpr int kInsideRim = 4;
+    for (int y = kInsideRim; y < enabled.height() - kInsideRim; ++y) {
+        for (int x = kInsideRim; x < enabled.width() - kInsideRim; ++x) {
+            whiteText += enabled.pixel(x, y) == qRgb(255, 255, 255);
+            darkText += isGrey(disabled.pixel(x, y))
+                && qGray(disabled.pixel(x, y)) < qGray(greyFill) && qGray(disabled.pixel(x, y)) > 0;
+        }
+    }
+    QVERIFY(whiteText > 0);
+    QVERIFY(darkText > 0);
+    QVERIFY(disabled != enabled);
 }
 
 QTEST_MAIN(TestDialogLook)

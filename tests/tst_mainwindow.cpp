@@ -1,3 +1,4 @@
+#include "app/challengefigures.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "dialogs/virtualergdialog.h"
@@ -32,6 +33,8 @@ private slots:
     void init();
     void initialTexts();
     void numberStartsRed();
+    void numberIsOutlined_data();
+    void numberIsOutlined();
     void windowSettings();
     void minimumSizesHoldWhenSmall();
     void restoredSizeAfterMaximise();
@@ -84,6 +87,64 @@ void TestMainWindow::numberStartsRed()
         for (int x = 0; x < image.width() && !redInk; ++x)
             redInk = image.pixel(x, y) == qRgb(255, 0, 0);
     QVERIFY(redInk);
+}
+
+void TestMainWindow::numberIsOutlined_data()
+{
+    QTest::addColumn<quint32>("watts");
+    QTest::addColumn<QColor>("colour");
+
+    // Against 80 W: yellow above the target, green above 115 % of it, red at or below it.
+    QTest::newRow("yellow") << 85u << QColor(255, 255, 0);
+    QTest::newRow("green") << 100u << QColor(0, 255, 0);
+    QTest::newRow("red") << 70u << QColor(255, 0, 0);
+}
+
+// Yellow and green on white are nearly invisible: the digits keep their colour inside and are
+// edged in a dark outline. Seen from outside, along every row and every column that crosses the
+// digits, from both ends, a dark pixel comes before the first pixel of the digits' colour.
+void TestMainWindow::numberIsOutlined()
+{
+    QFETCH(quint32, watts);
+    QFETCH(QColor, colour);
+
+    PowerholdDialog window(nullptr, false);
+    window.resize(1014, 662);
+    QLabel *number = window.currentWattsLabel;
+    number->setStyleSheet(wattsStyleSheet(watts, 80));
+    number->setText(QString::number(watts));
+    const QImage image = number->grab().toImage();
+
+    // A grey level at least 4:1 in contrast against white; red is 76, green 150, yellow 226.
+    constexpr int kDark = 116;
+    int lines = 0;
+    int darkEdges = 0;
+    // Walks from `from` by `step` to the first pixel of the digits' colour, if any.
+    const auto look = [&](QPoint from, QPoint step) {
+        int darkest = 255;
+        for (QPoint at = from; image.valid(at); at += step) {
+            if (image.pixel(at) == colour.rgb()) {
+                ++lines;
+                darkEdges += darkest < kDark;
+                return;
+            }
+            darkest = qMin(darkest, qGray(image.pixel(at)));
+        }
+    };
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (int y = 0; y <= bottom; ++y) {
+        look(QPoint(0, y), QPoint(1, 0));
+        look(QPoint(right, y), QPoint(-1, 0));
+    }
+    for (int x = 0; x <= right; ++x) {
+        look(QPoint(x, 0), QPoint(0, 1));
+        look(QPoint(x, bottom), QPoint(0, -1));
+    }
+    QVERIFY2(lines > 100, qPrintable(QString::number(lines)));
+    QCOMPARE(darkEdges, lines);
+    // Inside the outline the colour is the one the style sheet asks for.
+    QCOMPARE(number->palette().color(QPalette::Active, QPalette::WindowText), colour);
 }
 
 void TestMainWindow::windowSettings()

@@ -2,6 +2,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "monitorlib/backendfactory.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/recordedsession.h"
@@ -86,6 +87,8 @@ private slots:
     void malformedLogs_data();
     void malformedLogs();
     void readsAWholeLog();
+    void cutLastRowPlaysTheRowsBefore_data();
+    void cutLastRowPlaysTheRowsBefore();
     void repliesAtTheRecordedPace();
     void replayGivesTheSameReadings();
 };
@@ -115,7 +118,19 @@ void TestReplay::malformedLogs_data()
         << "line 25: no \"RX from KV:\" row: the log holds no poll reply";
     QTest::newRow("row cut short")
         << head + identity + row("9:0:0.5", kReplyEvent, kGoodReply).left(40)
-        << "line 26: the last row is cut short";
+        << "line 26: the last row is cut short, and no row before it holds a poll reply";
+    QTest::newRow("row broken in the middle") << head + row("9:0:0.0", kReplyEvent, kGoodReply)
+            + row("9:0:0.5", kReplyEvent, kGoodReply).left(40)
+            + row("9:0:1.0", kReplyEvent,
+                kGoodReply) << "line 28: expected the state, event and raw data cells";
+    QTest::newRow("binary garbage")
+        << head + row("9:0:0.0", kReplyEvent, kGoodReply) + QByteArray("\x01\xFF<TR>\t", 7)
+            + QByteArray(7, '\n')
+        << "line 26: expected the start of a row, found \"\\x01\\xFF<TR>\\x09\"";
+    QTest::newRow("long line") << head + row("9:0:0.0", kReplyEvent, kGoodReply)
+            + QByteArray(1000000, '<') + QByteArray(7, '\n')
+                               << "line 26: expected the start of a row, found \""
+            + QString(80, '<') + "...\"";
     QTest::newRow("hour 25") << head + row("25:0:0.0", kReplyEvent, kGoodReply)
                              << "line 20: the time \"25:0:0.0\" is not a time of day H:M:S.ms";
     QTest::newRow("a digit short")
@@ -192,6 +207,48 @@ void TestReplay::readsAWholeLog()
     QCOMPARE(failed.errorText, std::string("Unknown error code"));
     QVERIFY(failed.elements.empty());
     QCOMPARE(failed.milliseconds - second.milliseconds, 600);
+}
+
+void TestReplay::cutLastRowPlaysTheRowsBefore_data()
+{
+    QTest::addColumn<int>("kept"); // bytes of the last row left in the file
+
+    const int rowSize = row("9:0:1.0", kReplyEvent, kGoodReply).size();
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("its first line") << 7;
+    QTest::newRow("in the time cell") << 20;
+    QTest::newRow("in the raw data") << rowSize - 30;
+    QTest::newRow("all but the empty line") << rowSize - 1;
+}
+
+// A program that ended in the middle of a row (a full disk, a power cut) leaves a recording
+// whose whole rows still play; the cut row is named.
+void TestReplay::cutLastRowPlaysTheRowsBefore()
+{
+    QFETCH(int, kept);
+
+    const QByteArray log = QByteArray(kHead) + row("9:0:0.0", kReplyEvent, kGoodReply)
+        + row("9:0:0.5", "T5Erg::PollThread->Error (10): TIMEOUT_ERR No reply")
+        + row("9:0:1.0", kReplyEvent, kGoodReply).left(kept);
+    std::string error;
+    const std::optional<RecordedSession> session = parseRecordedSession(log.toStdString(), error);
+    QVERIFY2(session, error.c_str());
+    QCOMPARE(session->polls.size(), 2u);
+    QCOMPARE(session->polls[1].error, kMonitorTimeout);
+    QCOMPARE(session->cutAtLine, 33);
+
+    // The replay says where it stops, and plays.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+    const BackendChoice choice = chooseMonitorBackend(("replay:" + path).toLocal8Bit().constData());
+    QVERIFY(choice.backend);
+    QCOMPARE(QString::fromStdString(choice.notice),
+        "POWERHOLD_MONITOR=replay:" + path + ": debug log " + path
+            + ", line 33: the last row is cut short; the replay stops before it, after 2 polls");
 }
 
 void TestReplay::repliesAtTheRecordedPace()

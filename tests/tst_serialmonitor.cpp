@@ -10,14 +10,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,12 +31,23 @@ constexpr int kProcessWaitMs = 10000;
 constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
 constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
 
-// powerhold-emulator on a pseudo-terminal of its own, for as long as the object lives.
+// powerhold-emulator on a pseudo-terminal of its own, for as long as the object lives, and never
+// longer than this test program: the system ends it when the thread that started it ends, so a
+// test that crashes leaves no emulator behind. What it writes to standard error (a sanitizer's
+// report among it) goes to the test's own.
 class Emulator
 {
 public:
     explicit Emulator(const QStringList &arguments)
     {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const pid_t parent = ::getpid();
+        m_process.setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The test may have ended before the request was made.
+            if (::getppid() != parent)
+                ::_exit(1);
+        });
         m_process.start(QStringLiteral(POWERHOLD_EMULATOR), arguments);
         if (m_process.waitForReadyRead(kProcessWaitMs) && m_process.canReadLine())
             m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
@@ -41,14 +56,46 @@ public:
     {
         m_process.terminate();
         m_process.waitForFinished(kProcessWaitMs);
+        // Asked to stop, the emulator ends with status 0; anything else (a sanitizer's finding)
+        // fails the test that used it.
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+            QTest::qFail(qPrintable(QStringLiteral("powerhold-emulator ended with status %1")
+                                        .arg(m_process.exitCode())),
+                __FILE__, __LINE__);
     }
     QString path() const { return m_path; }
     QByteArray setting() const { return "serial:" + m_path.toLocal8Bit(); }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
     QString m_path;
 };
+
+// Whether a process with this id runs; one that has ended but is not yet reaped does not.
+bool isRunning(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int afterName = text.lastIndexOf(')');
+    return afterName > 0 && text.mid(afterName + 2, 1) != "Z";
+}
+
+constexpr const char *kCrashWithEmulator = "POWERHOLD_TEST_CRASH_WITH_EMULATOR";
+
+// Run as a child of the test: starts an emulator, says its process id and is killed outright,
+// as a crashing test would be.
+int crashWithEmulator(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const Emulator emulator({});
+    std::printf("%lld\n", static_cast<long long>(emulator.processId()));
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
+    return 1;
+}
 
 // A monitor on a pseudo-terminal of the test's own that answers each status request after a
 // delay, or never.
@@ -198,6 +245,7 @@ private slots:
     void discoveryNeverWaitsForTheMonitor();
     void slowMonitorFoundByALaterDiscovery();
     void probeEndsWithTheMonitor();
+    void emulatorEndsWithACrashedTest();
 
 private:
     void useSetting(const QByteArray &setting);
@@ -505,5 +553,32 @@ void TestSerialMonitor::probeEndsWithTheMonitor()
     QCOMPARE(openFileCount(), filesBefore);
 }
 
-QTEST_GUILESS_MAIN(TestSerialMonitor)
+void TestSerialMonitor::emulatorEndsWithACrashedTest()
+{
+    QProcess test;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kCrashWithEmulator), QStringLiteral("1"));
+    test.setProcessEnvironment(environment);
+    test.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(test.waitForFinished(kProcessWaitMs));
+    QCOMPARE(test.exitStatus(), QProcess::CrashExit);
+    const qint64 emulator = test.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(emulator > 0);
+    const auto stillRunning = qScopeGuard([emulator] {
+        if (isRunning(emulator))
+            ::kill(pid_t(emulator), SIGTERM);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(emulator), kProcessWaitMs);
+}
+
+// QTEST_GUILESS_MAIN, with the child's part of emulatorEndsWithACrashedTest first.
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kCrashWithEmulator))
+        return crashWithEmulator(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestSerialMonitor test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serialmonitor.moc"

@@ -115,6 +115,17 @@ void TestSimulatedRower::sessionFile_data()
     QTest::newRow("time going back")
         << QByteArray("0,0\n20,100\n\n15,90\n")
         << "line 4: time 15 comes before the time of the line above (20)" << 0;
+    // Whatever a bad line holds, the message quotes a short, printable piece of it.
+    QTest::newRow("long line") << QByteArray(10000000, '7') + "\n"
+                               << "line 1: expected \"seconds,watts\", found \"" + QString(80, '7')
+            + "...\"" << 0;
+    QTest::newRow("binary") << QByteArray("0,0\n\x01\x1B[2J\xC3\xA9\x7F\n")
+                            << "line 2: expected \"seconds,watts\", found "
+                               "\"\\x01\\x1B[2J\\xC3\\xA9\\x7F\""
+                            << 0;
+    QTest::newRow("escapes cut whole")
+        << QByteArray(78, 'a') + "\x01\n"
+        << "line 1: expected \"seconds,watts\", found \"" + QString(78, 'a') + "...\"" << 0;
     QTest::newRow("only comments")
         << QByteArray("# nothing\n\n") << "no \"seconds,watts\" line" << 0;
 }

@@ -1,5 +1,6 @@
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "standarderror.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -64,6 +67,8 @@ private slots:
     void reopeningEmptiesTheFile();
     void unusableFile_data();
     void unusableFile();
+    void fullDisk();
+    void rowCutByTheFileSizeLimitIsTakenBack();
     void twoThreadsWriteWholeRows();
 
 private:
@@ -208,17 +213,20 @@ void TestT5Logger::reopeningEmptiesTheFile()
 void TestT5Logger::unusableFile_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // what errorString() says after open
 
-    QTest::newRow("never opened") << QString();
-    QTest::newRow("empty name") << QStringLiteral("");
-    QTest::newRow("a folder") << QStringLiteral("folder");
-    QTest::newRow("missing folder") << QStringLiteral("missing/debug.html");
-    QTest::newRow("read-only file") << QStringLiteral("readonly.html");
+    QTest::newRow("never opened") << QString() << QString();
+    QTest::newRow("empty name") << QStringLiteral("") << "no file name";
+    QTest::newRow("a folder") << QStringLiteral("folder") << "Is a directory";
+    QTest::newRow("missing folder")
+        << QStringLiteral("missing/debug.html") << "No such file or directory";
+    QTest::newRow("read-only file") << QStringLiteral("readonly.html") << "Permission denied";
 }
 
 void TestT5Logger::unusableFile()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
     const QString readOnly = dir->filePath(QStringLiteral("readonly.html"));
     {
@@ -230,17 +238,79 @@ void TestT5Logger::unusableFile()
     if (name == QLatin1String("readonly.html") && geteuid() == 0)
         QSKIP("root may write to a read-only file");
 
-    // Rows are lost without a word: not even a Qt warning about a closed device.
+    // The caller learns why; rows are then dropped without a Qt warning about a closed device,
+    // and nothing reaches standard error from here.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    StandardErrorCapture standardError;
     T5Logger logger;
-    if (!name.isNull())
-        logger.open(name.isEmpty() ? name : dir->filePath(name));
+    if (!name.isNull()) {
+        QVERIFY(!logger.open(name.isEmpty() ? name : dir->filePath(name)));
+        QVERIFY2(logger.errorString().contains(reason), qPrintable(logger.errorString()));
+    }
     logger.logState("APPSTATE_CONFIGURED");
     logger.logEvent("T5Erg::Discovering KVs", QStringLiteral("raw"));
+    QCOMPARE(standardError.text(), QByteArray());
 
     QVERIFY(QFileInfo(dir->filePath(QStringLiteral("folder"))).isDir());
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("missing"))));
     QCOMPARE(fileBytes(readOnly), QByteArray("keep"));
+}
+
+// A disk with no room left: one line on standard error naming the file and the reason, however
+// many rows follow, and the caller goes on.
+void TestT5Logger::fullDisk()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    StandardErrorCapture standardError;
+    T5Logger logger;
+    QVERIFY(logger.open(QStringLiteral("/dev/full")));
+    for (int i = 0; i < 100; ++i)
+        logger.logEvent("T5Erg::PollThread->RX from KV:", QString::number(i));
+    const QByteArray text = standardError.text();
+    QCOMPARE(text.count('\n'), 1);
+    QVERIFY2(text.startsWith("Powerhold: the debug log /dev/full could not be written (No space "
+                             "left on device)"),
+        text.constData());
+}
+
+// A file that fills up in the middle of a row: the row's first part is taken back, so the log
+// ends on its last whole row and plays back in full.
+void TestT5Logger::rowCutByTheFileSizeLimitIsTakenBack()
+{
+    T5Logger logger;
+    logger.setClock(fixedClock(QDate(2024, 3, 7), QTime(9, 5, 3, 7)));
+    QVERIFY(logger.open(path));
+    logger.logEvent(QStringLiteral("row 1"));
+    const qint64 head = QFileInfo(path).size();
+    logger.logEvent(QStringLiteral("row 2"));
+    const qint64 rowSize = QFileInfo(path).size() - head;
+
+    // Room for one more row and a half; beyond the limit a write fails instead of raising
+    // SIGXFSZ.
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = rlim_t(head + rowSize + rowSize * 3 / 2);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    StandardErrorCapture standardError;
+    for (int i = 3; i < 8; ++i)
+        logger.logEvent(QStringLiteral("row %1").arg(i));
+    const QByteArray text = standardError.text();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(text.count('\n'), 1);
+    QVERIFY2(text.contains(path.toLocal8Bit() + " could not be written ("), text.constData());
+    QCOMPARE(QFileInfo(path).size(), head + 2 * rowSize);
+    QList<LogRow> rows;
+    QString error;
+    QVERIFY2(readLogRows(path, rows, error), qPrintable(error));
+    QCOMPARE(rowTexts(rows), QStringList({ "row 1 | &nbsp;", "row 2 | &nbsp;", "row 3 | &nbsp;" }));
+    // The disk has room again: still nothing more, so no row appears after a gap.
+    logger.logEvent(QStringLiteral("row 8"));
+    QCOMPARE(QFileInfo(path).size(), head + 2 * rowSize);
 }
 
 void TestT5Logger::twoThreadsWriteWholeRows()

@@ -8,10 +8,10 @@ set -eu
 RUN_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
 libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan"
 # umockdev and its library serve the USB tests, which put a monitor on its test bed;
-# dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox is the window
-# manager of the virtual erg's end-to-end run.
+# dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox places windows
+# as a desktop does for the end-to-end runs that check placement.
 TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
-xdotool x11-apps imagemagick dpkg-dev desktop-file-utils openbox"
+xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
 
 packages=""

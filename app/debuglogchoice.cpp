@@ -1,0 +1,43 @@
+#include "debuglogchoice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+constexpr char kReplayPrefix[] = "replay:";
+}
+
+QString replayedRecording(const QString &monitorSetting)
+{
+    const QLatin1String prefix(kReplayPrefix);
+    return monitorSetting.startsWith(prefix) ? monitorSetting.mid(prefix.size()) : QString();
+}
+
+bool isSameFile(const QString &path, const QString &otherPath)
+{
+    if (path.isEmpty() || otherPath.isEmpty())
+        return false;
+    // Empty for a file that does not exist: a new file is never the recording.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(otherPath).canonicalFilePath();
+}
+
+QString recordingChosenText(const QString &recording)
+{
+    return QStringLiteral("%1 is the recording being played back; a debug log written there would "
+                          "replace it. Choose another file for the debug log.")
+        .arg(QDir::toNativeSeparators(recording));
+}
+
+QString logNotOpenedText(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("The debug log %1 cannot be opened: %2. The game goes on without a "
+                          "debug log.")
+        .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+QString noLogChosenText()
+{
+    return QStringLiteral("No file was chosen for the debug log. The game goes on without a "
+                          "debug log.");
+}

@@ -1,0 +1,21 @@
+#ifndef DEBUGLOGCHOICE_H
+#define DEBUGLOGCHOICE_H
+
+#include <QString>
+
+// The checks made on the file chosen for the debug log before it is opened, and emptied.
+
+// The recording that a monitor setting plays back: FILE of "replay:FILE", else an empty text.
+QString replayedRecording(const QString &monitorSetting);
+
+// Whether the two paths name one existing file, however each is spelled (relative, with "..",
+// through a symbolic link). Opening the debug log on the recording being replayed would empty
+// it before it is read.
+bool isSameFile(const QString &path, const QString &otherPath);
+
+// What the rower is told, in a message box and on standard error.
+QString recordingChosenText(const QString &recording);
+QString logNotOpenedText(const QString &fileName, const QString &reason);
+QString noLogChosenText();
+
+#endif // DEBUGLOGCHOICE_H

@@ -1,0 +1,31 @@
+#ifndef OUTLINEDLABEL_H
+#define OUTLINEDLABEL_H
+
+#include <QLabel>
+#include <QPainterPath>
+
+// A label whose text is drawn with a thin dark outline around each glyph, so that light colours
+// (yellow or green on white) stay legible. The text's colour is the label's own, as its palette
+// or style sheet sets it; everything else is QLabel's.
+class OutlinedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit OutlinedLabel(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The text's outline, placed in the label as QLabel would place the text; sets baseline.
+    const QPainterPath &textPath();
+
+    QPainterPath path;
+    QPointF baseline; // where the text starts
+    QString pathText;
+    QFont pathFont;
+    QRect pathRect;
+};
+
+#endif // OUTLINEDLABEL_H
