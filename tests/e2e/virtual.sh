@@ -12,7 +12,7 @@ set -eu
 here=$(dirname "$(readlink -f "$0")")
 binary=$(readlink -f "$1")
 out=$(mkdir -p "$2" && readlink -f "$2")
-rm -f "$out"/debug.html "$out"/*.png
+rm -f "$out"/debug.html "$out"/*.png "$out"/*.txt
 
 . "$here/xwindows.sh"
 
@@ -57,9 +57,10 @@ powers() {
     grep -o 'Power\[[0-9]*\]' "$out/debug.html" | tr -dc '0-9\n'
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable > "$out/openbox.txt" 2>&1 &
 wm_pid=$!
-sleep 1
+sleep 2
+kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$out/openbox.txt")"
 
 # The program reads its icon and logo from the current directory.
 cd "$(dirname "$binary")"
