@@ -78,6 +78,8 @@ QString usageText(const QString &settingsFile)
         "                                   on the network, such as tcp:192.168.1.20:4001\n"
         "                    replay:FILE    a session recorded in a debug log, played "
         "back\n"
+        "                    virtual        a virtual erg: a slider beside the window sets\n"
+        "                                   the power by hand\n"
         "  --version       print the version and exit\n"
         "  -h, --help      print this text and exit\n"
         "\n"

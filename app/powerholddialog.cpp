@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,7 +70,9 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Monitor", QString::fromLocal8Bit(monitor.description.c_str()));
     // The rower must see at a glance that no rowing machine gives these readings.
-    if (monitor.simulated)
+    if (monitor.setVirtualErgPower)
+        setWindowTitle(windowTitle() + tr(" (virtual erg)"));
+    else if (monitor.simulated)
         setWindowTitle(windowTitle() + tr(" (simulated rower)"));
 
     auto *timer = new QTimer(this);
@@ -101,9 +104,27 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Launching User Information Dialog", instructions);
     startDialog->show();
+    if (monitor.setVirtualErgPower)
+        steerVirtualErg(monitor.setVirtualErgPower);
 }
 
 PowerholdDialog::~PowerholdDialog() = default;
+
+// The virtual erg has no rower: its dialog's slider sets the power, and stays up beside the
+// window for the whole run. Like the start panel it stays on top, or a window manager would
+// bury it under the maximised window; it has no close button, and Escape, which would hide
+// the only way to steer, brings it straight back.
+void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
+{
+    setPower(virtualErgDialog->verticalSlider->value());
+    connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
+    connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
+    virtualErgDialog->setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    virtualErgDialog->placeBeside(screen()->availableGeometry());
+    virtualErgDialog->show();
+    virtualErgDialog->verticalSlider->setFocus();
+}
 
 void PowerholdDialog::openDebugLog()
 {

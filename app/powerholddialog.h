@@ -52,6 +52,7 @@ private:
     // Says it on standard error and in a message box over the window.
     void tellRower(const QString &text);
     void readConfiguration();
+    void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
     bool retryIsDue();
     bool waitingForChallenge() const;

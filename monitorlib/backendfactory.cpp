@@ -10,6 +10,7 @@
 #include "simulatedmonitor.h"
 #include "tcpline.h"
 #include "usbmonitor.h"
+#include "virtualmonitor.h"
 
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<UsbMonitor>(std::nullopt), 0, {}, detail };
 }
 
+BackendChoice makeVirtual(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument)
+        return refused(kMonitorBadSetting, setting + ": \"virtual\" takes no argument");
+    return { std::make_unique<VirtualMonitor>(), 0, {}, {} };
+}
+
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
@@ -152,6 +160,7 @@ constexpr BackendForm kForms[] = {
     { "tcp", makeTcp },
     { "replay", makeReplay },
     { "ble", makeBle },
+    { "virtual", makeVirtual },
 };
 
 constexpr const char *kAcceptedForms
@@ -159,7 +168,8 @@ constexpr const char *kAcceptedForms
       "session file of \"seconds,watts\" lines), none (no "
       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
       "monitor on a serial port), tcp:HOST:PORT (one behind a serial server on the network), "
-      "replay:FILE (a session recorded in a debug log) or ble, ble:ADDRESS (a Bluetooth rower)";
+      "replay:FILE (a session recorded in a debug log), ble, ble:ADDRESS (a Bluetooth rower) or "
+      "virtual (a virtual erg steered by hand)";
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "backendfactory.h"
 #include "erg/monitorapi.h"
 #include "monitorerrors.h"
+#include "virtualmonitor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +64,20 @@ uint16_t describe(const char *description, char *buffer, uint16_t size)
     return kMonitorOk;
 }
 
+// Sets the power of backend when it is the virtual erg; nothing for any other monitor. It holds
+// the backend weakly, so that it does nothing once the library has replaced it.
+std::function<void(int)> virtualErgLever(const std::shared_ptr<MonitorBackend> &backend)
+{
+    const std::shared_ptr<VirtualMonitor> virtualErg
+        = std::dynamic_pointer_cast<VirtualMonitor>(backend);
+    if (!virtualErg)
+        return {};
+    return [erg = std::weak_ptr<VirtualMonitor>(virtualErg)](int percent) {
+        if (const std::shared_ptr<VirtualMonitor> held = erg.lock())
+            held->setPower(virtualErgWatts(percent));
+    };
+}
+
 // The selection the program made, or the one POWERHOLD_MONITOR makes. With libraryMutex held.
 MonitorSelection currentSelection()
 {
@@ -85,6 +100,7 @@ uint16_t chooseBackend()
     if (selectedMonitor)
         std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
     activeBackend = std::move(choice.backend);
+    monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
     refusalCode = choice.error;
     refusalText = choice.message;
     if (!activeBackend) {
@@ -136,7 +152,8 @@ uint16_t tkcmdsetDDI_init()
             if (refused != kMonitorOk)
                 return refused;
         } else {
-            monitorSetUp = { "a monitor the program installed", activeBackend->simulated() };
+            monitorSetUp = { "a monitor the program installed", activeBackend->simulated(),
+                virtualErgLever(activeBackend) };
             refusalCode = kMonitorOk;
         }
         backend = activeBackend;

@@ -3,6 +3,7 @@
 
 #include "monitorbackend.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,12 +31,14 @@ void selectMonitor(std::optional<MonitorSelection> selection);
 // POWERHOLD_MONITOR's value, else the default.
 std::string monitorSetting();
 
-// What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), and whether
-// its readings come from the simulated rower.
+// What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), whether its
+// readings come from the simulated rower, and when it is the virtual erg, the hand on its power
+// lever: it takes percent of the lever's full scale, from any thread.
 struct MonitorInUse
 {
     std::string description;
     bool simulated = false;
+    std::function<void(int percent)> setVirtualErgPower;
 };
 MonitorInUse monitorInUse();
 

@@ -32,6 +32,21 @@ SimulatedRower::SimulatedRower(RowingSession session)
 {
 }
 
+uint16_t powerReading(double watts)
+{
+    return toReading(watts);
+}
+
+uint16_t paceReading(double watts)
+{
+    return toReading(paceForPower(watts) * 1000);
+}
+
+uint32_t metersReading(double metres)
+{
+    return static_cast<uint32_t>(std::floor(metres * 10));
+}
+
 double SimulatedRower::speedAt(double seconds) const
 {
     const double pace = paceForPower(m_session.powerAt(seconds));
@@ -52,15 +67,15 @@ void SimulatedRower::advanceTo(double seconds)
 
 uint32_t SimulatedRower::meters() const
 {
-    return static_cast<uint32_t>(std::floor(m_metres * 10));
+    return metersReading(m_metres);
 }
 
 uint16_t SimulatedRower::pace() const
 {
-    return toReading(paceForPower(m_session.powerAt(m_seconds)) * 1000);
+    return paceReading(m_session.powerAt(m_seconds));
 }
 
 uint16_t SimulatedRower::power() const
 {
-    return toReading(m_session.powerAt(m_seconds));
+    return powerReading(m_session.powerAt(m_seconds));
 }

@@ -9,6 +9,12 @@
 // stroke (under half a watt).
 double paceForPower(double watts);
 
+// The readings a rowing monitor reports for a power and a distance: watts, seconds per metre
+// times 1000 (0 without a stroke), and tenths of a whole metre, each kept within its field.
+uint16_t powerReading(double watts);
+uint16_t paceReading(double watts);
+uint32_t metersReading(double metres);
+
 // A rower following a session: the power of the moment, the pace that goes with it and the
 // distance covered, in the units a rowing monitor reports. Time is passed in, so the model
 // runs as fast as a test likes.

@@ -1,10 +1,28 @@
 #include "app/challengefigures.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "dialogs/virtualergdialog.h"
+#include "erg/monitorapi.h"
 #include "startupanswers.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
+
+namespace {
+
+// The power in the monitor's reply to one poll, or -1 when it does not answer.
+int polledWatts()
+{
+    const uint32_t command[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
+    uint32_t reply[64];
+    uint16_t length = 0;
+    if (tkcmdsetCSAFE_command(0, 5, command, &length, reply) != 0 || length < 18)
+        return -1;
+    return int(reply[16] | reply[17] << 8);
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -20,6 +38,11 @@ private slots:
     void windowSettings();
     void minimumSizesHoldWhenSmall();
     void restoredSizeAfterMaximise();
+    void virtualErgDialogOnlyForTheVirtualErg_data();
+    void virtualErgDialogOnlyForTheVirtualErg();
+    void virtualErgSliderSetsThePower();
+    void virtualErgDialogClearOfGaugeAndNumber_data();
+    void virtualErgDialogClearOfGaugeAndNumber();
 };
 
 void TestMainWindow::initTestCase()
@@ -165,6 +188,114 @@ void TestMainWindow::restoredSizeAfterMaximise()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.showNormal();
     QTRY_COMPARE(window.size(), QSize(1014, 662));
+}
+
+void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg_data()
+{
+    QTest::addColumn<QByteArray>("monitor");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("virtual") << QByteArray("virtual") << true
+                             << QStringLiteral("T5 Powerhold (virtual erg)");
+    QTest::newRow("sim") << QByteArray("sim") << false
+                         << QStringLiteral("T5 Powerhold (simulated rower)");
+    QTest::newRow("none") << QByteArray("none") << false << QStringLiteral("T5 Powerhold");
+}
+
+void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
+{
+    QFETCH(QByteArray, monitor);
+    QFETCH(bool, shown);
+    QFETCH(QString, title);
+
+    qputenv("POWERHOLD_MONITOR", monitor);
+    PowerholdDialog window(nullptr, false);
+    qputenv("POWERHOLD_MONITOR", "none");
+    window.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *dialog = window.findChild<VirtualErgDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->isVisible(), shown);
+    QCOMPARE(window.windowTitle(), title);
+    if (!shown)
+        return;
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Virtual Erg"));
+    QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    // Escape would leave the player nothing to steer with: the dialog stays.
+    QTest::keyClick(dialog->verticalSlider, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+}
+
+void TestMainWindow::virtualErgSliderSetsThePower()
+{
+    qputenv("POWERHOLD_MONITOR", "virtual");
+    PowerholdDialog window(nullptr, false);
+    qputenv("POWERHOLD_MONITOR", "none");
+    window.showMaximized();
+    auto *dialog = window.findChild<VirtualErgDialog *>();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(polledWatts(), 0);
+
+    // Percent of the gauge's scale.
+    dialog->verticalSlider->setValue(30);
+    QCOMPARE(polledWatts(), 30 * window.wattmeter->maxWatts() / 100);
+    // The slider has the dialog's keyboard focus, so the arrows steer it at once.
+    QCOMPARE(dialog->focusWidget(), dialog->verticalSlider);
+    QTest::keyClick(dialog->verticalSlider, Qt::Key_Up);
+    QCOMPARE(polledWatts(), 31 * window.wattmeter->maxWatts() / 100);
+    QTest::keyClick(dialog->verticalSlider, Qt::Key_Down);
+    QTest::keyClick(dialog->verticalSlider, Qt::Key_Down);
+    QCOMPARE(polledWatts(), 29 * window.wattmeter->maxWatts() / 100);
+    // So does the spin box beside it.
+    dialog->spinBox->setValue(55);
+    QCOMPARE(polledWatts(), 55 * window.wattmeter->maxWatts() / 100);
+    // The gauge shows the power at the next ticks.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.wattmeter->watts(), 55 * window.wattmeter->maxWatts() / 100, 5000);
+}
+
+void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber_data()
+{
+    QTest::addColumn<QSize>("screen");
+
+    QTest::newRow("1366 x 768") << QSize(1366, 768);
+    QTest::newRow("1280 x 1024") << QSize(1280, 1024);
+    QTest::newRow("1400 x 900") << QSize(1400, 900);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    QTest::newRow("2560 x 1440") << QSize(2560, 1440);
+}
+
+// The main window fills the screen; the dialog, with a frame around it, must cover neither the
+// gauge nor the number.
+void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber()
+{
+    QFETCH(QSize, screen);
+
+    PowerholdDialog window(nullptr, false);
+    window.resize(screen);
+    window.layout()->activate();
+    VirtualErgDialog dialog(nullptr);
+    const QRect available(QPoint(0, 0), screen);
+    const QPoint position = virtualErgPosition(available, dialog.size());
+    // A window manager's frame: borders of a few pixels and a title bar.
+    const QRect framed
+        = QRect(position, dialog.size() + QSize(0, 30)).marginsAdded(QMargins(4, 0, 4, 4));
+    QVERIFY(available.contains(framed));
+    for (const QWidget *kept : { static_cast<QWidget *>(window.wattmeter),
+             static_cast<QWidget *>(window.currentWattsLabel) }) {
+        const QRect area(kept->mapTo(&window, QPoint(0, 0)), kept->size());
+        QVERIFY2(!framed.intersects(area),
+            qPrintable(QStringLiteral("dialog at %1,%2 over %3 at %4,%5 %6x%7")
+                           .arg(framed.x())
+                           .arg(framed.y())
+                           .arg(kept->objectName())
+                           .arg(area.x())
+                           .arg(area.y())
+                           .arg(area.width())
+                           .arg(area.height())));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -175,6 +175,11 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::newRow("sim") << QByteArray("sim") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
     QTest::newRow("sim with a session file")
         << QByteArray("sim:@") << QByteArray("0,100\n") << 0 << 0 << 1 << 0 << QByteArray();
+    QTest::newRow("virtual") << QByteArray("virtual") << QByteArray() << 0 << 0 << 1 << 0
+                             << QByteArray();
+    QTest::newRow("virtual with an argument")
+        << QByteArray("virtual:50") << QByteArray() << 5 << 2 << 99 << 2
+        << QByteArray("POWERHOLD_MONITOR=virtual:50: \"virtual\" takes no argument\n");
     QTest::newRow("none") << QByteArray("none") << QByteArray() << 0 << 1 << 99 << 1
                           << QByteArray();
     QTest::newRow("unknown form")
@@ -185,7 +190,8 @@ void TestMonitorLibrary::backendChoice_data()
                       "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
                       "serial:DEVICE (a monitor on a serial port), tcp:HOST:PORT (one behind a "
                       "serial server on the network), replay:FILE (a session recorded in a debug "
-                      "log) or ble, ble:ADDRESS (a Bluetooth rower)\n");
+                      "log), ble, ble:ADDRESS (a Bluetooth rower) or virtual (a virtual erg "
+                      "steered by hand)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");

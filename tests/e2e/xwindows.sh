@@ -12,7 +12,7 @@ window_named() {
 }
 
 # The program's windows: the main window's title says when the rower is simulated.
-program_windows='^T5 Powerhold( \(simulated rower\))?$'
+program_windows='^T5 Powerhold( \((simulated rower|virtual erg)\))?$'
 
 # Waits up to 60 s for a visible window of the program of the given size and prints its id.
 window_sized() {
