@@ -32,7 +32,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         } else if (argument.startsWith(kMonitorOption + QLatin1Char('='))) {
             line.monitor = argument.mid(kMonitorOption.size() + 1);
         } else if (argument == kMonitorOption) {
-            // No monitor form starts with "-": such a word is the next option, not the SPEC.
+            // A monitor setting never begins with "-": a word that does is the next option.
             if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
                 line.monitor = arguments.at(++i);
             else
