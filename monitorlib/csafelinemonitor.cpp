@@ -18,23 +18,6 @@ constexpr std::chrono::milliseconds kDiscoveryGrace { 50 };
 // How long a look for the monitor waits for its reply: some monitors take about a second.
 constexpr std::chrono::milliseconds kProbeTimeout { 1500 };
 
-// Error texts end up in one cell of the debug log.
-std::string oneLine(std::string text)
-{
-    for (char &c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
-    return text;
-}
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 } // namespace
 
 CsafeLineMonitor::CsafeLineMonitor(std::string name, LineFactory makeLine)
@@ -51,24 +34,9 @@ CsafeLineMonitor::~CsafeLineMonitor()
     dropCommandLine();
 }
 
-uint16_t CsafeLineMonitor::failed(uint16_t code, const std::string &detail)
-{
-    const std::lock_guard lock(m_errorMutex);
-    m_lastError = code;
-    m_lastErrorText = capitalised(oneLine(detail));
-    return code;
-}
-
 std::optional<std::string> CsafeLineMonitor::errorText(uint16_t code)
 {
-    const std::lock_guard lock(m_errorMutex);
-    // The program reports a failed discovery with the code for "not found" alone; the cause
-    // goes with it.
-    if (code == kMonitorNotFound && !m_discoveryFailure.empty())
-        return "No monitor found: " + m_discoveryFailure;
-    if (code != kMonitorOk && code == m_lastError)
-        return m_lastErrorText;
-    return std::nullopt;
+    return m_failures.text(code);
 }
 
 uint16_t CsafeLineMonitor::initProtocol(uint16_t timeoutMs)
@@ -141,7 +109,7 @@ ProbeOutcome CsafeLineMonitor::probe()
     const uint16_t result
         = exchangeOnce({ kCsafeGetStatus }, std::max(m_timeout, kProbeTimeout), reply, detail);
     if (result != kMonitorOk)
-        return { result, 0, oneLine(detail) };
+        return { result, 0, detail };
     m_status = reply.front();
     return { kMonitorOk, 1, {} };
 }
@@ -158,14 +126,9 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
         "no reply from " + m_device + " within " + std::to_string(kDiscoveryGrace.count())
             + " ms so far; still listening for up to " + std::to_string(kProbeTimeout.count())
             + " ms" });
-    const std::lock_guard lock(m_errorMutex);
-    if (outcome.result != kMonitorOk) {
-        m_discoveryFailure = outcome.detail;
-        m_lastError = outcome.result;
-        m_lastErrorText = capitalised(m_discoveryFailure);
-        return outcome.result;
-    }
-    m_discoveryFailure.clear();
+    if (outcome.result != kMonitorOk)
+        return m_failures.discoveryFailed(outcome.result, outcome.detail);
+    m_failures.discoverySucceeded();
     count = outcome.count;
     return kMonitorOk;
 }
@@ -178,7 +141,7 @@ uint16_t CsafeLineMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
         const std::lock_guard lock(m_mutex);
         const uint16_t result = exchangeOnce({ id }, m_timeout, reply, detail);
         if (result != kMonitorOk)
-            return failed(result, detail);
+            return m_failures.failed(result, detail);
         m_status = reply.front();
     }
     const std::optional<std::vector<CsafeBlock>> blocks
@@ -193,7 +156,7 @@ uint16_t CsafeLineMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
     }
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", id);
-    return failed(
+    return m_failures.failed(
         kMonitorBadReply, "the reply from " + m_device + " holds no answer to command " + hex);
 }
 
@@ -214,7 +177,7 @@ uint16_t CsafeLineMonitor::identity(
         return result;
     const std::optional<CsafeVersion> version = parseCsafeVersion(data);
     if (!version)
-        return failed(kMonitorBadReply,
+        return m_failures.failed(kMonitorBadReply,
             "the version from " + m_device + " has " + std::to_string(data.size())
                 + " bytes instead of 5 or 7");
     text = field == IdentityField::FirmwareVersion ? csafeFirmwareText(*version)
@@ -238,12 +201,11 @@ uint16_t CsafeLineMonitor::command(
     const std::lock_guard lock(m_mutex);
     const uint16_t result = exchangeOnCommandLine(request, contents, detail);
     if (result != kMonitorOk)
-        return failed(result, detail);
+        return m_failures.failed(result, detail);
     m_status = contents.front();
     reply.assign(contents.begin() + 1, contents.end());
     // The library may still refuse the reply (too long); that failure has no detail here.
-    const std::lock_guard errorLock(m_errorMutex);
-    m_lastError = kMonitorOk;
+    m_failures.commandSucceeded();
     return kMonitorOk;
 }
 

@@ -3,6 +3,7 @@
 
 #include "backgroundprobe.h"
 #include "monitorbackend.h"
+#include "monitorfailures.h"
 
 #include <QMetaObject>
 
@@ -55,7 +56,6 @@ private:
     void closeCommandLine(QThread *thread);
     // With m_mutex held.
     void dropCommandLine();
-    uint16_t failed(uint16_t code, const std::string &detail);
 
     const std::string m_device;
     const LineFactory m_makeLine;
@@ -67,10 +67,7 @@ private:
     QThread *m_commandThread = nullptr;
     QMetaObject::Connection m_commandThreadEnd;
 
-    std::mutex m_errorMutex; // the texts below are read by whichever thread logs an error
-    uint16_t m_lastError = 0;
-    std::string m_lastErrorText;
-    std::string m_discoveryFailure;
+    MonitorFailures m_failures;
 
     // Last, so that its thread ends before anything it uses goes.
     BackgroundProbe m_probe;

@@ -13,23 +13,6 @@
 
 namespace {
 
-// Error texts end up in one cell of the debug log.
-std::string oneLine(std::string text)
-{
-    for (char &c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
-    return text;
-}
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 // /dev/hidraw2 before /dev/hidraw10.
 bool beforeInPathOrder(const std::string &a, const std::string &b)
 {
@@ -87,24 +70,9 @@ std::vector<std::string> UsbMonitor::attachedMonitors()
     return monitors;
 }
 
-uint16_t UsbMonitor::failed(uint16_t code, const std::string &detail)
-{
-    const std::lock_guard lock(m_errorMutex);
-    m_lastError = code;
-    m_lastErrorText = capitalised(oneLine(detail));
-    return code;
-}
-
 std::optional<std::string> UsbMonitor::errorText(uint16_t code)
 {
-    const std::lock_guard lock(m_errorMutex);
-    // The program reports a failed discovery with the code for "not found" alone; the cause
-    // goes with it.
-    if (code == kMonitorNotFound && !m_discoveryFailure.empty())
-        return "No monitor found: " + m_discoveryFailure;
-    if (code != kMonitorOk && code == m_lastError)
-        return m_lastErrorText;
-    return std::nullopt;
+    return m_failures.text(code);
 }
 
 uint16_t UsbMonitor::initProtocol(uint16_t timeoutMs)
@@ -172,14 +140,9 @@ uint16_t UsbMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
         }
     }
 
-    const std::lock_guard lock(m_errorMutex);
-    if (result != kMonitorOk) {
-        m_discoveryFailure = oneLine(detail);
-        m_lastError = result;
-        m_lastErrorText = capitalised(m_discoveryFailure);
-        return result;
-    }
-    m_discoveryFailure.clear();
+    if (result != kMonitorOk)
+        return m_failures.discoveryFailed(result, detail);
+    m_failures.discoverySucceeded();
     count = static_cast<uint16_t>(
         monitors.size() > startAddress ? monitors.size() - startAddress : 0);
     return kMonitorOk;
@@ -264,7 +227,7 @@ uint16_t UsbMonitor::requestBlock(uint16_t unitAddress, uint8_t id, std::vector<
         const std::lock_guard lock(m_mutex);
         const uint16_t result = exchangeOnce(unitAddress, { id }, reply, detail, strings);
         if (result != kMonitorOk)
-            return failed(result, detail);
+            return m_failures.failed(result, detail);
         m_status = reply.front();
     }
     const std::optional<std::vector<CsafeBlock>> blocks
@@ -279,7 +242,7 @@ uint16_t UsbMonitor::requestBlock(uint16_t unitAddress, uint8_t id, std::vector<
     }
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", id);
-    return failed(kMonitorBadReply,
+    return m_failures.failed(kMonitorBadReply,
         "the reply from the USB monitor holds no answer to command " + std::string(hex));
 }
 
@@ -313,7 +276,7 @@ uint16_t UsbMonitor::identity(
     }
     const std::optional<CsafeVersion> version = parseCsafeVersion(data);
     if (!version)
-        return failed(kMonitorBadReply,
+        return m_failures.failed(kMonitorBadReply,
             "the version from the USB monitor has " + std::to_string(data.size())
                 + " bytes instead of 5 or 7");
     text = field == IdentityField::FirmwareVersion ? csafeFirmwareText(*version)
@@ -335,12 +298,11 @@ uint16_t UsbMonitor::command(
     const std::lock_guard lock(m_mutex);
     const uint16_t result = exchangeOnCommandLine(unitAddress, request, contents, detail);
     if (result != kMonitorOk)
-        return failed(result, detail);
+        return m_failures.failed(result, detail);
     m_status = contents.front();
     reply.assign(contents.begin() + 1, contents.end());
     // The library may still refuse the reply (too long); that failure has no detail here.
-    const std::lock_guard errorLock(m_errorMutex);
-    m_lastError = kMonitorOk;
+    m_failures.commandSucceeded();
     return kMonitorOk;
 }
 

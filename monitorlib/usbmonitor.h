@@ -2,6 +2,7 @@
 #define USBMONITOR_H
 
 #include "monitorbackend.h"
+#include "monitorfailures.h"
 
 #include <QMetaObject>
 
@@ -56,7 +57,6 @@ private:
     // the monitor does not answer.
     uint16_t requestBlock(uint16_t unitAddress, uint8_t id, std::vector<uint8_t> &data,
         std::optional<HidDeviceStrings> &strings);
-    uint16_t failed(uint16_t code, const std::string &detail);
 
     const std::optional<std::string> m_node;
 
@@ -68,10 +68,7 @@ private:
     uint16_t m_commandUnit = 0;
     QMetaObject::Connection m_commandThreadEnd;
 
-    std::mutex m_errorMutex; // the texts below are read by whichever thread logs an error
-    uint16_t m_lastError = 0;
-    std::string m_lastErrorText;
-    std::string m_discoveryFailure;
+    MonitorFailures m_failures;
 };
 
 #endif // USBMONITOR_H
