@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string capitalised(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 // The Device Information characteristic that holds each identity field.
 const char *identityName(IdentityField field)
 {
@@ -73,24 +66,9 @@ void BleMonitor::requestConnection()
     m_link->connectInBackground();
 }
 
-uint16_t BleMonitor::failed(uint16_t code, const std::string &detail)
-{
-    const std::lock_guard lock(m_errorMutex);
-    m_lastError = code;
-    m_lastErrorText = capitalised(detail);
-    return code;
-}
-
 std::optional<std::string> BleMonitor::errorText(uint16_t code)
 {
-    const std::lock_guard lock(m_errorMutex);
-    // The program reports a failed discovery with the code for "not found" alone; the cause
-    // goes with it.
-    if (code == kMonitorNotFound && !m_discoveryFailure.empty())
-        return "No monitor found: " + m_discoveryFailure;
-    if (code != kMonitorOk && code == m_lastError)
-        return m_lastErrorText;
-    return std::nullopt;
+    return m_failures.text(code);
 }
 
 uint16_t BleMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
@@ -101,17 +79,12 @@ uint16_t BleMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
         return kMonitorOk;
     }
     if (m_readings.isConnected()) {
-        const std::lock_guard lock(m_errorMutex);
-        m_discoveryFailure.clear();
+        m_failures.discoverySucceeded();
         count = 1;
         return kMonitorOk;
     }
     requestConnection();
-    const std::lock_guard lock(m_errorMutex);
-    m_discoveryFailure = m_readings.linkState();
-    m_lastError = kMonitorNotFound;
-    m_lastErrorText = capitalised(m_discoveryFailure);
-    return kMonitorNotFound;
+    return m_failures.discoveryFailed(kMonitorNotFound, m_readings.linkState());
 }
 
 uint16_t BleMonitor::identity(
@@ -121,7 +94,7 @@ uint16_t BleMonitor::identity(
         return kMonitorNoUnit;
     text = m_readings.identity(field);
     if (!text)
-        return failed(kMonitorBadReply,
+        return m_failures.failed(kMonitorBadReply,
             "the Bluetooth rower " + m_readings.address() + " has no " + identityName(field)
                 + " in its Device Information");
     return kMonitorOk;
@@ -140,16 +113,16 @@ uint16_t BleMonitor::command(
     if (result != kMonitorOk) {
         if (!m_readings.isConnected())
             requestConnection();
-        return failed(result, detail);
+        return m_failures.failed(result, detail);
     }
-    const std::lock_guard lock(m_errorMutex);
+    m_failures.commandSucceeded();
+    const std::lock_guard lock(m_statusMutex);
     m_status = status;
-    m_lastError = kMonitorOk;
     return kMonitorOk;
 }
 
 uint8_t BleMonitor::status()
 {
-    const std::lock_guard lock(m_errorMutex);
+    const std::lock_guard lock(m_statusMutex);
     return m_status;
 }

@@ -4,6 +4,7 @@
 #include "blelink.h"
 #include "blereadings.h"
 #include "monitorbackend.h"
+#include "monitorfailures.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,6 @@ public:
 
 private:
     void requestConnection();
-    uint16_t failed(uint16_t code, const std::string &detail);
 
     BleReadings m_readings;
     LinkMaker m_makeLink;
@@ -47,11 +47,9 @@ private:
     std::mutex m_linkMutex;
     std::unique_ptr<BleLink> m_link;
 
-    std::mutex m_errorMutex; // the texts below are read by whichever thread logs an error
+    std::mutex m_statusMutex;
     uint8_t m_status = 0;
-    uint16_t m_lastError = 0;
-    std::string m_lastErrorText;
-    std::string m_discoveryFailure;
+    MonitorFailures m_failures;
 };
 
 #endif // BLEMONITOR_H
