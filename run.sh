@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Powerhold and starts it. Arguments go to the program
 # (for example -d for the debug log, --monitor sim for the simulated rower).
 set -eu

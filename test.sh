@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Powerhold with its tests and runs every test.
 # Extra arguments go to ctest (for example -L e2e or -R wattmeter).
 set -eu

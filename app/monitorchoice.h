@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef MONITORCHOICE_H
 #define MONITORCHOICE_H
 

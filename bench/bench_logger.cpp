@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows per second through the debug log, each line flushed to the file on its own, against the
 // same bytes written from plain C with one fwrite and one fflush per line; and two threads
 // writing rows at once against one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program against the smallest Qt Widgets program built the same way: the time from
 // starting the process to its first painted frame, its peak resident memory, and its CPU time
 // over a minute of a running challenge (the small program's minute of ticking beside it). The

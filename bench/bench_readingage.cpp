@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How old the reading is that the gauge paints: from the moment the poll thread was handed the
 // reply that brought it to the moment the gauge paints it, with the real 500 ms timer and the
 // real poll thread, for a few minutes. Then how long a stop request takes to end the poll

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tick of a running challenge that shows a new reading, the gauge's and the number's repaint
 // included, against a tick that only sets a label's text and repaints it.
 

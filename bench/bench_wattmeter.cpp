@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gauge's paint against the floor of painting anything at all: one fillRect of the whole
 // widget area into the same image. Also measures the plain step-by-step rendering of the gauge,
 // which is what the paint would cost without its savings, and the floor of the gauge's own

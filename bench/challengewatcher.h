@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef CHALLENGEWATCHER_H
 #define CHALLENGEWATCHER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smallest Qt Widgets program that does what Powerhold does at its least: one dialog,
 // maximised as Powerhold's window is, so that both hold a backing store of the whole screen; one
 // label at its own size; and a 500 ms timer that writes a new number into it. bench_program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Powerhold as app/main.cpp starts it, with what bench_program needs to measure it: the first
 // painted frame reported, and the rower's answers given. The configuration dialog is answered
 // with the 80 W challenge, and when a challenge ends the summary with "Try Again", so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // powerhold-emulator: a rowing monitor on a pseudo-terminal or a loopback TCP port, with a
 // simulated rower behind it.
 #include "emulatoroptions.h"

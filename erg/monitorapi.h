@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef MONITORAPI_H
 #define MONITORAPI_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef POLLTHREAD_H
 #define POLLTHREAD_H
 

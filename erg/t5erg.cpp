@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "t5erg.h"
 
 #include "log/t5logger.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef T5ERG_H
 #define T5ERG_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as bytes from a serial line: looks for a reply in it the way the link does,
 // splits it into pieces and decodes every frame, then what the link reads from the contents.
 #include "monitorlib/csafecommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a debug log to replay.
 #include "monitorlib/recordedsession.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a series of Rower Data notifications from a Bluetooth rower: the first byte
 // of each gives its length.
 #include "monitorlib/ftmsrowerdata.h"

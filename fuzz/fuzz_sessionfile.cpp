@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a session file for the simulated rower.
 #include "monitorlib/rowingsession.h"
 #include "monitorlib/simulatedrower.h"

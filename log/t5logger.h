@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef T5LOGGER_H
 #define T5LOGGER_H
 

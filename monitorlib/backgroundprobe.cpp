@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backgroundprobe.h"
 
 BackgroundProbe::BackgroundProbe(Probe probe, std::chrono::milliseconds grace)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef CSAFECOMMANDS_H
 #define CSAFECOMMANDS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef CSAFEREPLY_H
 #define CSAFEREPLY_H
 

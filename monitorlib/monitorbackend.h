@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef MONITORBACKEND_H
 #define MONITORBACKEND_H
 

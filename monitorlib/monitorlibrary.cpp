@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor library's entry points: they check their arguments, keep every write within the
 // caller's buffers and hand the work to the backend chosen at initialisation.
 #include "monitorlibrary.h"

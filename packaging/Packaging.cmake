@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Powerhold like a desktop program and packs it as a Debian package:
 #   bin/powerhold, bin/powerhold-emulator, share/powerhold/ (its icon and logo), share/applications/powerhold.desktop
 #   and share/icons/hicolor/<size>/apps/powerhold.png.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bluetooth side of the BLE monitor against a mock BlueZ (python-dbusmock with
 // tests/ble/ftmsrower.py) on a private D-Bus that stands in for the system bus: Qt's own
 // central finds the rower, connects, reads its Device Information, subscribes to Rower Data and

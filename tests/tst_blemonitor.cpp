@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/pollreply.h"
 #include "monitorlib/blemonitor.h"
 #include "monitorlib/monitorerrors.h"

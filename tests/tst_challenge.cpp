@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/powerholddialog.h"
 #include "app/version.h"
 #include "dialogs/startchallengedialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/debuglogchoice.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"

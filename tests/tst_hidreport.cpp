@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hiddescriptors.h"
 #include "monitorlib/csafeframe.h"
 #include "monitorlib/csafereply.h"

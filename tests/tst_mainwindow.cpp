@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/challengefigures.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/monitorapi.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/monitorapi.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/pollframe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // powerhold-usb-testbed: a rowing monitor on USB for end-to-end tests, on umockdev's test bed.
 // Takes powerhold-emulator's options, prints the test bed's folder and the monitor's node, then
 // answers until SIGTERM or SIGINT. SIGUSR1 pulls the monitor out; SIGUSR2 plugs it in again,

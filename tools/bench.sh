@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (bench/) in Release into ${BUILD_DIR:-build-bench} and runs them all.
 # Every figure is printed as a ratio against its baseline measured in the same run, with its
 # goal; the whole output of each benchmark is kept in the build folder's bench-results/. Takes

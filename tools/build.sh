@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Powerhold into ${BUILD_DIR:-build}: the targets named as arguments, or
 # everything (the tests included) without any.
 # POWERHOLD_SANITIZE=address,undefined (or thread) builds with those sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws Powerhold's window icon, its desktop icons and its logo as PNG files into the folder
 // given on the command line. The window icon is converted to GIF afterwards (Qt writes no
 // GIF): see tools/drawassets.sh.

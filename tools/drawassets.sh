@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws assets/phicon.gif and assets/T5LogoPowerhold.PNG (needs a configured build).
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
 # running the program), test (that, and what the tests, the package check and the end-to-end
 # runs need) or fuzz (clang and libFuzzer for tools/fuzz.sh). Without a name: test.

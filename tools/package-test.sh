@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package (tools/package.sh), installs it on this machine with apt-get,
 # checks what it installed and starts the installed program the way the desktop menu does:
 # in /usr/share/powerhold, offscreen and on a virtual X display, against the simulated rower.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Powerhold and packs it as a Debian package in
 # ${BUILD_DIR:-build}; prints the package's path last.
 set -eu

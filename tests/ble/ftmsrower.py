@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''python-dbusmock template: BlueZ with one adapter and one Bluetooth LE rower
 
 The rower advertises the Fitness Machine Service with its Rower Data characteristic and offers

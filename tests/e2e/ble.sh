@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays two challenges against a Bluetooth LE rower played by a mock BlueZ (python3-dbusmock with
 # tests/ble/ftmsrower.py) on a private D-Bus that stands in for the system bus. The rower sends a
 # Rower Data notification every half second at the power written in a file. In the first

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays one whole challenge the way a rower would: starts the real program with the debug
 # switch on a virtual display, answers the log-file dialog, types a weight, presses "Start!",
 # lets a short simulated session row until the summary appears, presses "Close" and checks

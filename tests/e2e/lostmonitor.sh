@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A monitor lost before the challenge begins: powerhold-emulator is stopped while the start panel
 # is up, so polling ends with an error row and the number shows "---". The emulator is started
 # again behind the same path (a symbolic link to its pseudo-terminal), or on the same loopback

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays two challenges against powerhold-emulator over a pseudo-terminal, the way a rower with a
 # monitor on a serial port would, or over a loopback TCP port, the way one whose monitor's serial
 # line is behind a serial server on the network would. The emulator goes silent for one frame in the middle of the

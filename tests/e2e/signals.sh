@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ends the real program with SIGTERM and SIGINT, as a logout, kill or Ctrl+C would: at any point
 # it must end as "Close" does, with status 0 and the exit row last in its debug log. Runs on a
 # virtual display against the simulated rower: once in the middle of a challenge for each

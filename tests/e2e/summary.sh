@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays three challenges in a row under a window manager (openbox), the way a rower would, and
 # checks that each summary opens centred over the main window. A window manager places a dialog
 # itself when it is first shown, and Qt then stops centring it. Screenshots land in the output

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays challenges against a rowing monitor on USB, emulated on umockdev's test bed by
 # powerhold-usb-testbed, the way a rower with a monitor plugged into a USB port would: the program
 # finds it with POWERHOLD_MONITOR=usb and talks to it through hidapi's hidraw path.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the virtual erg the way a player without a rowing machine would, under a window manager:
 # starts the real program with --monitor virtual and the debug switch on a virtual display, checks
 # that the "Virtual Erg" window stands beside the main window, drags its slider above the target

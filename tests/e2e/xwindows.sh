@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell helpers for driving Powerhold's windows on an X display with xdotool; sourced by the
 # end-to-end scripts, which set $out (the folder for screenshots) first.
 
