@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitoremulator.h"
 
-#include "monitorlib/csafeframe.h"
-#include "monitorlib/pollframe.h"
+#include "monitorlib/csafe/csafeframe.h"
+#include "monitorlib/csafe/pollframe.h"
 
 #include <cstdio>
 

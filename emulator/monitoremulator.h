@@ -3,7 +3,7 @@
 #define MONITOREMULATOR_H
 
 #include "emulatoroptions.h"
-#include "monitorlib/csafecommands.h"
+#include "monitorlib/csafe/csafecommands.h"
 #include "monitorlib/simulatedrower.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as bytes from a serial line: looks for a reply in it the way the link does,
 // splits it into pieces and decodes every frame, then what the link reads from the contents.
-#include "monitorlib/csafecommands.h"
-#include "monitorlib/csafeframe.h"
-#include "monitorlib/csafereply.h"
+#include "monitorlib/csafe/csafecommands.h"
+#include "monitorlib/csafe/csafeframe.h"
+#include "monitorlib/csafe/csafereply.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // Takes the input as input reports from a monitor on USB, each led by a byte that gives its
 // length: reads a reply out of them the way the USB link does, and what the monitor's side reads
 // out of the same bytes as a stream of output reports. Also checks report descriptors.
-#include "monitorlib/csafereply.h"
+#include "monitorlib/csafe/csafereply.h"
 #include "monitorlib/hiddescriptor.h"
 #include "monitorlib/hidreport.h"
 

@@ -2,14 +2,14 @@
 #include "backendfactory.h"
 
 #include "blemonitor.h"
-#include "csafelinemonitor.h"
+#include "monitorlib/csafe/csafelinemonitor.h"
 #include "monitorerrors.h"
 #include "nomonitor.h"
 #include "recordedsession.h"
 #include "replaymonitor.h"
-#include "serialline.h"
+#include "monitorlib/csafe/serialline.h"
 #include "simulatedmonitor.h"
-#include "tcpline.h"
+#include "monitorlib/csafe/tcpline.h"
 #include "usbmonitor.h"
 #include "virtualmonitor.h"
 

@@ -3,7 +3,7 @@
 
 #include "blecentral.h"
 #include "monitorerrors.h"
-#include "pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 
 #include <cctype>
 

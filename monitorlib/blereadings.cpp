@@ -2,7 +2,7 @@
 #include "blereadings.h"
 
 #include "monitorerrors.h"
-#include "pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 
 #include <cstdio>
 

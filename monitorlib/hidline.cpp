@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hidline.h"
 
-#include "csafeframe.h"
-#include "csafereply.h"
+#include "monitorlib/csafe/csafeframe.h"
+#include "monitorlib/csafe/csafereply.h"
 #include "hidreport.h"
 #include "monitorerrors.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hidreport.h"
 
-#include "csafeframe.h"
+#include "monitorlib/csafe/csafeframe.h"
 
 #include <algorithm>
 

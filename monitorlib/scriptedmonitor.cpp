@@ -3,7 +3,7 @@
 
 #include "monitorerrors.h"
 #include "monitorlibrary.h"
-#include "pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "simulatedmonitor.h"
 
 #include "monitorerrors.h"
-#include "pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 
 SimulatedMonitor::SimulatedMonitor(RowingSession session, Clock clock)
     : m_rower(std::move(session))

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usbmonitor.h"
 
-#include "csafecommands.h"
+#include "monitorlib/csafe/csafecommands.h"
 #include "hiddescriptor.h"
 #include "hidline.h"
 #include "monitorerrors.h"

@@ -2,7 +2,7 @@
 #include "virtualmonitor.h"
 
 #include "monitorerrors.h"
-#include "pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 #include "simulatedrower.h"
 
 double virtualErgWatts(int percent)

@@ -2,7 +2,7 @@
 #include "erg/pollreply.h"
 #include "monitorlib/blemonitor.h"
 #include "monitorlib/monitorerrors.h"
-#include "monitorlib/pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 #include "monitorlib/rowingsession.h"
 #include "monitorlib/simulatedmonitor.h"
 

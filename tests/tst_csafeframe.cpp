@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorlib/csafecommands.h"
-#include "monitorlib/csafeframe.h"
-#include "monitorlib/csafereply.h"
+#include "monitorlib/csafe/csafecommands.h"
+#include "monitorlib/csafe/csafeframe.h"
+#include "monitorlib/csafe/csafereply.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hiddescriptors.h"
-#include "monitorlib/csafeframe.h"
-#include "monitorlib/csafereply.h"
+#include "monitorlib/csafe/csafeframe.h"
+#include "monitorlib/csafe/csafereply.h"
 #include "monitorlib/hiddescriptor.h"
 #include "monitorlib/hidreport.h"
 

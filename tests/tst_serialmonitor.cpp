@@ -3,7 +3,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
-#include "monitorlib/csafeframe.h"
+#include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/monitorapi.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/pollframe.h"
+#include "monitorlib/csafe/pollframe.h"
 #include "monitorlib/rowingsession.h"
 #include "monitorlib/simulatedrower.h"
 #include "monitorlib/virtualmonitor.h"

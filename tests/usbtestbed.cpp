@@ -3,7 +3,7 @@
 
 #include "emulator/monitoremulator.h"
 #include "hiddescriptors.h"
-#include "monitorlib/csafeframe.h"
+#include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/hidreport.h"
 
 #include <umockdev.h>

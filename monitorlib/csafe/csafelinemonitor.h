@@ -2,9 +2,9 @@
 #ifndef CSAFELINEMONITOR_H
 #define CSAFELINEMONITOR_H
 
-#include "backgroundprobe.h"
-#include "monitorbackend.h"
-#include "monitorfailures.h"
+#include "monitorlib/backgroundprobe.h"
+#include "monitorlib/monitorbackend.h"
+#include "monitorlib/monitorfailures.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "csafereply.h"
 
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, CsafeReplyScan &scan)
 {

@@ -3,7 +3,7 @@
 
 #include "csafeframe.h"
 #include "csafereply.h"
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <QDeadlineTimer>
 #include <QIODevice>

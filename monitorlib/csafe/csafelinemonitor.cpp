@@ -3,7 +3,7 @@
 
 #include "csafecommands.h"
 #include "csafeline.h"
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <QThread>
 
