@@ -3,8 +3,8 @@
 // length: reads a reply out of them the way the USB link does, and what the monitor's side reads
 // out of the same bytes as a stream of output reports. Also checks report descriptors.
 #include "monitorlib/csafe/csafereply.h"
-#include "monitorlib/hiddescriptor.h"
-#include "monitorlib/hidreport.h"
+#include "monitorlib/usb/hiddescriptor.h"
+#include "monitorlib/usb/hidreport.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "monitorlib/csafe/serialline.h"
 #include "simulatedmonitor.h"
 #include "monitorlib/csafe/tcpline.h"
-#include "usbmonitor.h"
+#include "monitorlib/usb/usbmonitor.h"
 #include "virtualmonitor.h"
 
 #include <unistd.h>

@@ -2,8 +2,8 @@
 #include "hiddescriptors.h"
 #include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/csafe/csafereply.h"
-#include "monitorlib/hiddescriptor.h"
-#include "monitorlib/hidreport.h"
+#include "monitorlib/usb/hiddescriptor.h"
+#include "monitorlib/usb/hidreport.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "monitorlib/backendfactory.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/usbmonitor.h"
+#include "monitorlib/usb/usbmonitor.h"
 #include "usbtestbed.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "emulator/monitoremulator.h"
 #include "hiddescriptors.h"
 #include "monitorlib/csafe/csafeframe.h"
-#include "monitorlib/hidreport.h"
+#include "monitorlib/usb/hidreport.h"
 
 #include <umockdev.h>
 

@@ -4,7 +4,7 @@
 #include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/csafe/csafereply.h"
 #include "hidreport.h"
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <hidapi/hidapi.h>
 

@@ -4,7 +4,7 @@
 #include "monitorlib/csafe/csafecommands.h"
 #include "hiddescriptor.h"
 #include "hidline.h"
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <QThread>
 

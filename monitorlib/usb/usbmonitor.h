@@ -2,8 +2,8 @@
 #ifndef USBMONITOR_H
 #define USBMONITOR_H
 
-#include "monitorbackend.h"
-#include "monitorfailures.h"
+#include "monitorlib/monitorbackend.h"
+#include "monitorlib/monitorfailures.h"
 
 #include <QMetaObject>
 
