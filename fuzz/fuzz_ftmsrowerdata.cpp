@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a series of Rower Data notifications from a Bluetooth rower: the first byte
 // of each gives its length.
-#include "monitorlib/ftmsrowerdata.h"
+#include "monitorlib/ble/ftmsrowerdata.h"
 
 #include <cstdint>
 #include <cstdlib>

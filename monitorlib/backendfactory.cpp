@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backendfactory.h"
 
-#include "blemonitor.h"
+#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/csafe/csafelinemonitor.h"
 #include "monitorerrors.h"
 #include "nomonitor.h"

@@ -4,7 +4,7 @@
 // central finds the rower, connects, reads its Device Information, subscribes to Rower Data and
 // hears its notifications, all through the BlueZ D-Bus API.
 #include "erg/pollreply.h"
-#include "monitorlib/blemonitor.h"
+#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/pollreply.h"
-#include "monitorlib/blemonitor.h"
+#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 #include "monitorlib/rowingsession.h"

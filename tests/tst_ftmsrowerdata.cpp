@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorlib/ftmsrowerdata.h"
+#include "monitorlib/ble/ftmsrowerdata.h"
 
 #include <QStringList>
 #include <QTest>

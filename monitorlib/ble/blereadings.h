@@ -3,7 +3,7 @@
 #define BLEREADINGS_H
 
 #include "ftmsrowerdata.h"
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 
 #include <array>
 #include <chrono>

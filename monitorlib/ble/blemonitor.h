@@ -4,8 +4,8 @@
 
 #include "blelink.h"
 #include "blereadings.h"
-#include "monitorbackend.h"
-#include "monitorfailures.h"
+#include "monitorlib/monitorbackend.h"
+#include "monitorlib/monitorfailures.h"
 
 #include <functional>
 #include <memory>

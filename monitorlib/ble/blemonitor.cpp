@@ -2,7 +2,7 @@
 #include "blemonitor.h"
 
 #include "blecentral.h"
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 
 #include <cctype>
