@@ -17,7 +17,7 @@
 #include "configurationanswer.h"
 #include "erg/t5erg.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/simulatedmonitor.h"
+#include "monitorlib/sim/simulatedmonitor.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"

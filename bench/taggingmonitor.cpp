@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "taggingmonitor.h"
 
-#include "monitorlib/simulatedmonitor.h"
+#include "monitorlib/sim/simulatedmonitor.h"
 
 #include <thread>
 

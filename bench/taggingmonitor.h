@@ -3,7 +3,7 @@
 #define TAGGINGMONITOR_H
 
 #include "monitorlib/monitorbackend.h"
-#include "monitorlib/rowingsession.h"
+#include "monitorlib/sim/rowingsession.h"
 
 #include <chrono>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "emulatoroptions.h"
 #include "monitorlib/csafe/csafecommands.h"
-#include "monitorlib/simulatedrower.h"
+#include "monitorlib/sim/simulatedrower.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a debug log to replay.
-#include "monitorlib/recordedsession.h"
+#include "monitorlib/sim/recordedsession.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the input as a session file for the simulated rower.
-#include "monitorlib/rowingsession.h"
-#include "monitorlib/simulatedrower.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "monitorlib/sim/simulatedrower.h"
 
 #include <algorithm>
 #include <cmath>

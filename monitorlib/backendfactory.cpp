@@ -4,14 +4,14 @@
 #include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/csafe/csafelinemonitor.h"
 #include "monitorerrors.h"
-#include "nomonitor.h"
-#include "recordedsession.h"
-#include "replaymonitor.h"
+#include "monitorlib/sim/nomonitor.h"
+#include "monitorlib/sim/recordedsession.h"
+#include "monitorlib/sim/replaymonitor.h"
 #include "monitorlib/csafe/serialline.h"
-#include "simulatedmonitor.h"
+#include "monitorlib/sim/simulatedmonitor.h"
 #include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/usb/usbmonitor.h"
-#include "virtualmonitor.h"
+#include "monitorlib/sim/virtualmonitor.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include "backendfactory.h"
 #include "erg/monitorapi.h"
 #include "monitorerrors.h"
-#include "virtualmonitor.h"
+#include "monitorlib/sim/virtualmonitor.h"
 
 #include <algorithm>
 #include <cstdio>

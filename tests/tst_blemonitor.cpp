@@ -3,8 +3,8 @@
 #include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
-#include "monitorlib/rowingsession.h"
-#include "monitorlib/simulatedmonitor.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "monitorlib/sim/simulatedmonitor.h"
 
 #include <QTest>
 

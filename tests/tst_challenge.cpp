@@ -4,7 +4,7 @@
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "monitorlib/monitorerrors.h"
-#include "monitorlib/scriptedmonitor.h"
+#include "monitorlib/sim/scriptedmonitor.h"
 #include "startupanswers.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/monitorapi.h"
 #include "monitorlib/monitorerrors.h"
-#include "monitorlib/scriptedmonitor.h"
+#include "monitorlib/sim/scriptedmonitor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
-#include "monitorlib/scriptedmonitor.h"
+#include "monitorlib/sim/scriptedmonitor.h"
 
 #include <QFile>
 #include <QRegularExpression>

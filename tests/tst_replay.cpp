@@ -6,10 +6,10 @@
 #include "monitorlib/backendfactory.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/recordedsession.h"
-#include "monitorlib/replaymonitor.h"
-#include "monitorlib/rowingsession.h"
-#include "monitorlib/simulatedmonitor.h"
+#include "monitorlib/sim/recordedsession.h"
+#include "monitorlib/sim/replaymonitor.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "monitorlib/sim/simulatedmonitor.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorlib/rowingsession.h"
-#include "monitorlib/simulatedmonitor.h"
-#include "monitorlib/simulatedrower.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "monitorlib/sim/simulatedmonitor.h"
+#include "monitorlib/sim/simulatedrower.h"
 
 #include <QTest>
 

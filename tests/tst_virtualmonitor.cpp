@@ -2,9 +2,9 @@
 #include "erg/monitorapi.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/csafe/pollframe.h"
-#include "monitorlib/rowingsession.h"
-#include "monitorlib/simulatedrower.h"
-#include "monitorlib/virtualmonitor.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "monitorlib/sim/simulatedrower.h"
+#include "monitorlib/sim/virtualmonitor.h"
 
 #include <QTest>
 

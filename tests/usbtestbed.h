@@ -3,7 +3,7 @@
 #define USBTESTBED_H
 
 #include "emulator/emulatoroptions.h"
-#include "monitorlib/rowingsession.h"
+#include "monitorlib/sim/rowingsession.h"
 
 #include <atomic>
 #include <map>

@@ -2,7 +2,7 @@
 #ifndef VIRTUALMONITOR_H
 #define VIRTUALMONITOR_H
 
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 
 #include <chrono>
 #include <functional>

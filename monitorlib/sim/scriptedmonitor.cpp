@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scriptedmonitor.h"
 
-#include "monitorerrors.h"
-#include "monitorlibrary.h"
+#include "monitorlib/monitorerrors.h"
+#include "monitorlib/monitorlibrary.h"
 #include "monitorlib/csafe/pollframe.h"
 
 #include <cstdio>

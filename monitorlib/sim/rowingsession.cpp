@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rowingsession.h"
 
-#include "quotedtext.h"
+#include "monitorlib/quotedtext.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "nomonitor.h"
 
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 
 uint16_t NoMonitor::discover(MonitorModel, uint16_t, uint16_t &)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "replaymonitor.h"
 
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 
 #include <thread>

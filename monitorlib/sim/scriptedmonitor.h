@@ -2,7 +2,7 @@
 #ifndef SCRIPTEDMONITOR_H
 #define SCRIPTEDMONITOR_H
 
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 
 #include <deque>
 #include <memory>

@@ -2,7 +2,7 @@
 #ifndef REPLAYMONITOR_H
 #define REPLAYMONITOR_H
 
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 #include "recordedsession.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 #ifndef SIMULATEDMONITOR_H
 #define SIMULATEDMONITOR_H
 
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 #include "simulatedrower.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 #ifndef NOMONITOR_H
 #define NOMONITOR_H
 
-#include "monitorbackend.h"
+#include "monitorlib/monitorbackend.h"
 
 // No monitor attached: discovery finds nothing and nothing answers.
 class NoMonitor : public MonitorBackend

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulatedmonitor.h"
 
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 
 SimulatedMonitor::SimulatedMonitor(RowingSession session, Clock clock)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "virtualmonitor.h"
 
-#include "monitorerrors.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
 #include "simulatedrower.h"
 

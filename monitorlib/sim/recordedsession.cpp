@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordedsession.h"
 
-#include "quotedtext.h"
+#include "monitorlib/quotedtext.h"
 
 #include <charconv>
 #include <string_view>
