@@ -10,7 +10,6 @@
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/monitorlibrary.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
