@@ -2,8 +2,8 @@
 #include "replaymonitor.h"
 
 #include "monitorlib/monitorerrors.h"
-#include "monitorlib/csafe/pollframe.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -13,7 +13,9 @@ constexpr const char *kNotRecorded = "(not recorded)";
 } // namespace
 
 ReplayMonitor::ReplayMonitor(RecordedSession session, Clock clock, Sleep sleep)
-    : m_session(std::move(session))
+    : StandInMonitor({ session.firmware.value_or(kNotRecorded),
+        session.hardware.value_or(kNotRecorded), session.serialNumber.value_or(kNotRecorded) })
+    , m_session(std::move(session))
     , m_clock(std::move(clock))
     , m_sleep(sleep ? std::move(sleep) : Sleep([](std::chrono::milliseconds pause) {
         std::this_thread::sleep_for(pause);
@@ -21,34 +23,8 @@ ReplayMonitor::ReplayMonitor(RecordedSession session, Clock clock, Sleep sleep)
 {
 }
 
-uint16_t ReplayMonitor::discover(MonitorModel model, uint16_t /*startAddress*/, uint16_t &count)
+uint16_t ReplayMonitor::answerPoll(std::vector<uint32_t> &reply, uint8_t &status)
 {
-    count = model == MonitorModel::KV20 ? 1 : 0;
-    return kMonitorOk;
-}
-
-uint16_t ReplayMonitor::identity(
-    IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
-{
-    if (unitAddress != 0)
-        return kMonitorNoUnit;
-    const std::optional<std::string> &recorded = field == IdentityField::FirmwareVersion
-        ? m_session.firmware
-        : field == IdentityField::HardwareVersion ? m_session.hardware
-                                                  : m_session.serialNumber;
-    text = recorded.value_or(kNotRecorded);
-    return kMonitorOk;
-}
-
-uint16_t ReplayMonitor::command(
-    uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
-{
-    if (unitAddress != 0)
-        return kMonitorNoUnit;
-    if (!isPollCommand(elements))
-        return kMonitorBadCommand;
-
-    const std::lock_guard lock(m_mutex);
     if (m_next == m_session.polls.size())
         return kMonitorRecordingEnded;
     const RecordedPoll &poll = m_session.polls[m_next];
@@ -71,14 +47,8 @@ uint16_t ReplayMonitor::command(
         return poll.error;
     }
     reply.assign(poll.elements.begin(), poll.elements.end());
-    m_status = poll.status;
+    status = poll.status;
     return kMonitorOk;
-}
-
-uint8_t ReplayMonitor::status()
-{
-    const std::lock_guard lock(m_mutex);
-    return m_status;
 }
 
 std::optional<std::string> ReplayMonitor::errorText(uint16_t code)

@@ -11,36 +11,19 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
-binary=$(readlink -f "$1")
-out=$(mkdir -p "$2" && readlink -f "$2")
+. "$here/common.sh"
 rounds=${3:-1}
-rm -f "$out"/debug.html "$out"/*.png
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+prepare "$1" "$2"
 
 # Warm up for two seconds, hold 100 W (yellow against 80 W), then fade below the target.
-cat > "$work/session.txt" <<'SESSION'
-# seconds,watts
-0,0
-2,100
-6,100
-7,60
-SESSION
-
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
-    exit 1
-}
+write_session "# seconds,watts" 0,0 2,100 6,100 7,60
 
 play() {
-    rm -f "$out/debug.html" # an existing file would make the save dialog ask to replace it
+    rm -f "$log" # an existing file would make the save dialog ask to replace it
     POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" -d &
     pid=$!
 
-    answer_log_file "$out/debug.html"
+    answer_log_file "$log"
     type_weight 150
     shoot configuration
     start_challenge
@@ -48,31 +31,18 @@ play() {
     sleep 4
     shoot challenge
 
-    summary=$(window_sized 412x292) || fail "no summary dialog"
-    sleep 1
-    shoot summary
-    click "$summary" 268 251 # "Close"
+    await_summary summary
+    close_program
 
-    status=0
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status"
-
-    log="$out/debug.html"
-    [ -f "$log" ] || fail "no debug log"
-    states=$(grep -o 'APPSTATE_[A-Z]*' "$log" | tr '\n' ' ')
-    expected="APPSTATE_CONFIGURED APPSTATE_CAPTUREBOGUSWATTS APPSTATE_WAITFORVALIDWATTS APPSTATE_WAITFORTARGETWATTS APPSTATE_GAMEON APPSTATE_GAMEOVER APPSTATE_EXIT "
-    [ "$states" = "$expected" ] || fail "state rows: $states"
+    check_rounds 1
     grep -q "Game over due to watts falling below threshold" "$log" || fail "no reason row"
     grep -q "Target Watts: 80, User Weight: 150" "$log" || fail "no configuration row"
     grep -qx "    <TD>sim:$work/session.txt (from POWERHOLD_MONITOR)</TD>" "$log" ||
         fail "no row naming the monitor"
     grep -q "Calories Burned Computation" "$log" || fail "no calorie rows"
-    last_state=$(grep -o '<TD>[^<]*</TD>' "$log" | tail -n 4 | sed -n 2p)
-    [ "$last_state" = "<TD>APPSTATE_EXIT</TD>" ] || fail "last row is not APPSTATE_EXIT: $last_state"
+    check_exit_row_last
 }
 
-# The program reads its icon and logo from the current directory.
-cd "$(dirname "$binary")"
 for round in $(seq 1 "$rounds"); do
     play
     echo "round $round: challenge played, exit status 0"
@@ -90,13 +60,9 @@ title=$(xdotool getwindowname "$main")
 [ "$title" = "T5 Powerhold (simulated rower)" ] || fail "main window title: $title"
 xdotool windowfocus --sync "$main"
 xdotool key Escape
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+program_ends "after Escape"
 grep -qx "Powerhold: monitor sim:$work/session.txt (from POWERHOLD_MONITOR)" "$work/stderr.txt" ||
     fail "standard error does not name the monitor: $(cat "$work/stderr.txt")"
-if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " "$work/stderr.txt"; then
-    fail "messages on standard error after Escape"
-fi
+check_quiet_stderr "$work/stderr.txt" "after Escape"
 echo "Escape: the program ended with status 0"
 echo "PASS: screenshots in $out"

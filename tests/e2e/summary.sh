@@ -9,12 +9,8 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
-binary=$(readlink -f "$1")
-out=$(mkdir -p "$2" && readlink -f "$2")
-rm -f "$out"/*.png "$out"/debug.html
-work=$(mktemp -d)
-wm_pid=""
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/common.sh"
+prepare "$1" "$2"
 
 # Three rounds: a rise above 80 W, a few seconds of rowing, a fade below it and a rest.
 {
@@ -27,14 +23,6 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
     done
 } > "$work/session.txt"
 
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 30 "$out/debug.html" >&2
-    exit 1
-}
-
 # Prints "X Y" of the centre of a window on the screen, its frame left out.
 centre() { # window
     xwininfo -id "$1" | awk '
@@ -45,22 +33,14 @@ centre() { # window
         END { print int(x + w / 2), int(y + h / 2) }'
 }
 
-openbox --sm-disable > "$work/openbox.txt" 2>&1 &
-wm_pid=$!
-sleep 2
-kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.txt")"
-
-# The program reads its icon and logo from the current directory.
-cd "$(dirname "$binary")"
+start_window_manager
 POWERHOLD_MONITOR="sim:$work/session.txt" "$binary" -d &
 pid=$!
-answer_log_file "$out/debug.html"
-type_weight 150
-start_challenge
+begin_challenge
 
 main=""
 for round in 1 2 3; do
-    summary=$(window_sized 412x292) || fail "round $round: no summary dialog"
+    await_summary "summary-$round" "in round $round"
     if [ -z "$main" ]; then
         # Its title may name the monitor after "T5 Powerhold".
         for id in $(xdotool search --onlyvisible --name '^T5 Powerhold'); do
@@ -68,8 +48,6 @@ for round in 1 2 3; do
         done
         [ -n "$main" ] || fail "no main window"
     fi
-    sleep 1
-    shoot "summary-$round"
     set -- $(centre "$summary") $(centre "$main")
     dx=$(($1 - $3)); dy=$(($2 - $4))
     # The frame's title bar may move the main window's centre by half its height.
@@ -77,14 +55,9 @@ for round in 1 2 3; do
         || fail "round $round: the summary's centre is $dx, $dy from the main window's"
     echo "round $round: summary centred ($dx, $dy)"
     if [ "$round" -lt 3 ]; then
-        click "$summary" 138 251 # "Try Again"
-        window_gone "$summary" || fail "round $round: the summary stays"
+        try_again
     else
-        click "$summary" 268 251 # "Close"
+        close_program
     fi
 done
-
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
 echo "PASS: screenshots in $out"

@@ -11,25 +11,8 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
-binary=$(readlink -f "$1")
-out=$(mkdir -p "$2" && readlink -f "$2")
-rm -f "$out"/debug.html "$out"/*.png "$out"/*.txt
-
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
-    exit 1
-}
-
-wm_pid=""
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
+. "$here/common.sh"
+prepare "$1" "$2"
 
 # The slider in the dialog: 381 pixels from y = 90 down, its handle's centre at these heights for
 # 0 % and 100 %.
@@ -55,22 +38,13 @@ drag() { # window from to
 
 # Powers the monitor reported, one a line, in the order of the log.
 powers() {
-    grep -o 'Power\[[0-9]*\]' "$out/debug.html" | tr -dc '0-9\n'
+    grep -o 'Power\[[0-9]*\]' "$log" | tr -dc '0-9\n'
 }
 
-openbox --sm-disable > "$out/openbox.txt" 2>&1 &
-wm_pid=$!
-sleep 2
-kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$out/openbox.txt")"
-
-# The program reads its icon and logo from the current directory.
-cd "$(dirname "$binary")"
+start_window_manager
 "$binary" -d --monitor virtual 2> "$out/stderr.txt" &
 pid=$!
-
-answer_log_file "$out/debug.html"
-type_weight 150
-start_challenge
+begin_challenge
 
 verg=$(window_named "Virtual Erg") || fail "no Virtual Erg window"
 main=$(xdotool search --onlyvisible --name '^T5 Powerhold \(virtual erg\)$' | head -n 1)
@@ -96,13 +70,10 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 drag "$verg" 0 30
 sleep 3
 shoot challenge
-grep -q "APPSTATE_GAMEON" "$out/debug.html" || fail "the challenge did not begin"
+grep -q "APPSTATE_GAMEON" "$log" || fail "the challenge did not begin"
 xdotool key --delay 700 Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
-summary=$(window_sized 412x292) || fail "no summary dialog after lowering the slider"
-sleep 1
-shoot summary
-click "$summary" 138 251 # "Try Again"
-window_gone "$summary" || fail "the summary stays after \"Try Again\""
+await_summary summary "after lowering the slider"
+try_again
 
 # Second challenge: Home (0 %) and Page Up three times (30 %), then the mouse drags it down to
 # 5 %.
@@ -111,21 +82,10 @@ xdotool key --delay 300 Home Page_Up Page_Up Page_Up
 sleep 3
 shoot again
 drag "$verg" 30 5
-summary=$(window_sized 412x292) || fail "no summary dialog after dragging the slider down"
-sleep 1
-shoot summary-again
-click "$summary" 268 251 # "Close"
+await_summary summary-again "after dragging the slider down"
+close_program
 
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
-
-log="$out/debug.html"
-[ -f "$log" ] || fail "no debug log"
-states=$(grep -o 'APPSTATE_[A-Z]*' "$log" | tr '\n' ' ')
-round="APPSTATE_CONFIGURED APPSTATE_CAPTUREBOGUSWATTS APPSTATE_WAITFORVALIDWATTS APPSTATE_WAITFORTARGETWATTS APPSTATE_GAMEON APPSTATE_GAMEOVER "
-[ "$states" = "$round${round}APPSTATE_EXIT " ] || fail "state rows: $states"
+check_rounds 2
 [ "$(grep -c "Game over due to watts falling below threshold" "$log")" = 2 ] ||
     fail "not two challenges ended by the power"
 grep -qx "    <TD>virtual (from --monitor)</TD>" "$log" || fail "no row naming the monitor"

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shell helpers for driving Powerhold's windows on an X display with xdotool; sourced by the
-# end-to-end scripts, which set $out (the folder for screenshots) first.
+# Shell helpers for driving Powerhold's windows on an X display with xdotool; sourced through
+# common.sh by the end-to-end scripts, whose $out is the folder for screenshots.
 
 # Waits up to 30 s for a visible window with this exact title and prints its id.
 window_named() {
