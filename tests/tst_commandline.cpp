@@ -214,6 +214,7 @@ void TestCommandLine::programStart_data()
                             << QByteArrayList { "Usage: powerhold [-d] [--monitor SPEC]\n",
                                    "\n  -d ", "\n  --version ", "\n  --monitor SPEC ",
                                    " serial:DEVICE ", " tcp:HOST:PORT ", "  virtual  ",
+                                   "  ble  ", "  ble:ADDRESS  ",
                                    "POWERHOLD_MONITOR", "\"monitor=SPEC\"",
                                    "@/Powerhold/Powerhold.conf" }
                             << QByteArray();
