@@ -351,12 +351,17 @@ void PowerholdDialog::centreOverWindow(QWidget *dialog) const
     dialog->setGeometry(placed);
 }
 
+void PowerholdDialog::endMonitorLink()
+{
+    erg.shutDown();
+}
+
 void PowerholdDialog::exitProgram()
 {
-    // The poll thread is stopped first, so that nothing runs while the process exits and the
-    // exit row is the log's last.
+    // Every thread of the monitor is stopped first, so that nothing runs while the process
+    // exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
-    erg.pollThread.wait();
+    endMonitorLink();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

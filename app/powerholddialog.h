@@ -42,6 +42,10 @@ public:
     PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock = {});
     ~PowerholdDialog() override;
 
+    // Stops every thread of the monitor link and the monitor library; the program's last step
+    // before it ends, whichever way it ends.
+    void endMonitorLink();
+
 private slots:
     void updateCurrentWatts();
 

@@ -5,6 +5,7 @@
 
 #include "backendfactory.h"
 #include "erg/monitorapi.h"
+#include "libraryinterrupt.h"
 #include "monitorerrors.h"
 #include "monitorlib/sim/virtualmonitor.h"
 
@@ -138,6 +139,28 @@ MonitorInUse monitorInUse()
 {
     const std::lock_guard lock(libraryMutex);
     return monitorSetUp;
+}
+
+void interruptMonitorLibrary()
+{
+    setMonitorLibraryInterrupted(true);
+}
+
+void shutDownMonitorLibrary()
+{
+    setMonitorLibraryInterrupted(true);
+    std::shared_ptr<MonitorBackend> backend;
+    {
+        const std::lock_guard lock(libraryMutex);
+        backend = std::move(activeBackend);
+        activeBackend.reset();
+        backendInstalled = false;
+        monitorSetUp = {};
+        refusalCode = kMonitorOk;
+    }
+    // Outside the lock: the monitor waits for its own threads as it goes.
+    backend.reset();
+    setMonitorLibraryInterrupted(false);
 }
 
 uint16_t tkcmdsetDDI_init()

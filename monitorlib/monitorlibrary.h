@@ -43,4 +43,14 @@ struct MonitorInUse
 };
 MonitorInUse monitorInUse();
 
+// The first step of the program's way out: every wait of the library that may last (a
+// host-name lookup, a connection being made) gives up within a few milliseconds, in whatever
+// thread it runs, and fails. Then stop the threads that call the library, and shut it down.
+void interruptMonitorLibrary();
+// Lets go of the monitor and waits for every thread that the library started for it, so that
+// none is left inside Qt when the program's statics go; a host-name lookup that the system still
+// holds is left to finish alone, outside Qt. Call it once no other thread calls the library.
+// Afterwards the library is uninitialised, as at start.
+void shutDownMonitorLibrary();
+
 #endif // MONITORLIBRARY_H
