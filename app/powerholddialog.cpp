@@ -207,12 +207,31 @@ void PowerholdDialog::restartPolling()
 void PowerholdDialog::searchForMonitor()
 {
     currentWattsLabel->setText(QStringLiteral("---"));
+    showMonitorNotices();
     erg.killPollThread();
     if (!retryIsDue())
         return;
     if (debugMode)
         logger.logEvent("No KV Detected, retrying");
     erg.discoverMonitors();
+}
+
+void PowerholdDialog::showMonitorNotices()
+{
+    for (const std::string &notice : takeRowerNotices()) {
+        // Not modal: the ticks, the dialogs and the game go on while it is up. It stands at the
+        // top of the window, clear of the dialogs centred over it.
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Rowing monitor"),
+            QString::fromLocal8Bit(notice.c_str()), QMessageBox::Ok, this);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->adjustSize();
+        QRect placed(QPoint(), box->size());
+        placed.moveCenter(geometry().center());
+        placed.moveTop(geometry().top());
+        box->setGeometry(placed);
+        box->show();
+    }
 }
 
 // True on every seventh call, the first included: the pace at which a missing monitor is

@@ -59,6 +59,9 @@ private:
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
+    // Shows, beside the game, each reason the monitor library gives why the monitor cannot be
+    // used as asked; each in a message of its own that the rower closes when read.
+    void showMonitorNotices();
     bool retryIsDue();
     bool waitingForChallenge() const;
     void restartPolling();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Puts backend behind the library's functions at once, ahead of any choice from
 // POWERHOLD_MONITOR: tkcmdsetDDI_init keeps it and only asks it for its result. A null backend
@@ -42,6 +43,11 @@ struct MonitorInUse
     std::function<void(int percent)> setVirtualErgPower;
 };
 MonitorInUse monitorInUse();
+
+// Why the monitor cannot be used as the rower asked, each in one message for the window that
+// says what to do: a setting refused, a monitor this user may not open, no Bluetooth adapter or
+// one switched off. Each reason is handed out once, to the first call after it arose.
+std::vector<std::string> takeRowerNotices();
 
 // The first step of the program's way out: every wait of the library that may last (a
 // host-name lookup, a connection being made) gives up within a few milliseconds, in whatever
