@@ -220,8 +220,8 @@ uint16_t tkcmdsetDDI_discover_kv20s(const char *productName, uint16_t startAddre
         *count = found;
         return result;
     }
-    const std::optional<std::string> notice = discoveryNotice(result,
-        backend->errorText(result).value_or(monitorErrorText(result)), monitorSetting());
+    const std::optional<std::string> notice = discoveryNotice(
+        result, backend->errorText(result).value_or(monitorErrorText(result)), monitorSetting());
     if (notice)
         rowerNotices.add(*notice);
     return result;

@@ -23,8 +23,10 @@ std::optional<std::string> owningGroup(const std::string &device)
     };
     if (::stat(device.c_str(), &status) != 0 || status.st_gid == 0)
         return std::nullopt;
-    const group *const owner = ::getgrgid(status.st_gid);
-    if (!owner || !owner->gr_name)
+    group entry {};
+    group *owner = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &owner) != 0 || !owner)
         return std::nullopt;
     return std::string(owner->gr_name);
 }
@@ -35,12 +37,11 @@ std::string deniedRemedy(const std::string &setting)
         return "The README's section \"A monitor on USB\" says how to let yourself use your "
                "own monitor, and nothing else.";
     const std::string device = setting.substr(std::char_traits<char>::length(kSerialPrefix));
-    const std::optional<std::string> group = owningGroup(device);
-    const std::string join = group
-        ? "Join the group " + *group + " that owns " + device + " (sudo usermod -aG " + *group
-            + " $USER), then log out and back in. "
-        : std::string();
-    return join + "The README's section \"A monitor on a serial port\" says more.";
+    std::string advice;
+    if (const std::optional<std::string> group = owningGroup(device))
+        advice = "Join the group " + *group + " that owns " + device + " (sudo usermod -aG "
+            + *group + " $USER), then log out and back in. ";
+    return advice + "The README's section \"A monitor on a serial port\" says more.";
 }
 
 } // namespace

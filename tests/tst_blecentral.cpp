@@ -313,7 +313,8 @@ void TestBleCentral::adapterProblemsAreNamed_data()
         << int(kMonitorAdapterOff);
     QTest::newRow("no adapter") << QStringLiteral("/") << QStringLiteral("org.bluez.Mock")
                                 << QStringLiteral("RemoveAdapterWithDevices")
-                                << QVariantList { QStringLiteral("hci0") } << int(kMonitorNoAdapter);
+                                << QVariantList { QStringLiteral("hci0") }
+                                << int(kMonitorNoAdapter);
 }
 
 // A computer whose Bluetooth cannot scan says so through its own code, which the window turns

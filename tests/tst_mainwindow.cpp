@@ -347,9 +347,8 @@ void TestMainWindow::monitorProblemIsToldOnceBesideTheGame()
     PowerholdDialog window(nullptr, false);
     qputenv("POWERHOLD_MONITOR", "none");
     window.findChild<QTimer *>()->stop();
-    const auto tick = [&window] {
-        return QMetaObject::invokeMethod(&window, "updateCurrentWatts");
-    };
+    const auto tick
+        = [&window] { return QMetaObject::invokeMethod(&window, "updateCurrentWatts"); };
     const auto messages = [&window] { return window.findChildren<QMessageBox *>(); };
 
     // A serial port is opened in the background: its reason comes with a later discovery.
@@ -359,8 +358,8 @@ void TestMainWindow::monitorProblemIsToldOnceBesideTheGame()
     QVERIFY(!message->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
-    QVERIFY2(message->text().contains(QStringLiteral("the README's section \"")
-                 , Qt::CaseInsensitive),
+    QVERIFY2(
+        message->text().contains(QStringLiteral("the README's section \""), Qt::CaseInsensitive),
         qPrintable(message->text()));
 
     // The search goes on, and the same reason is not told again.

@@ -192,8 +192,8 @@ void BleCentral::startScan()
     });
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &m_context,
         [this](QBluetoothDeviceDiscoveryAgent::Error error) {
-            scanEnded("the Bluetooth scan failed: " + text(m_agent->errorString()),
-                adapterError(error));
+            scanEnded(
+                "the Bluetooth scan failed: " + text(m_agent->errorString()), adapterError(error));
         });
     qCDebug(lcBle) << "Scanning for" << rowerName().c_str();
     m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
