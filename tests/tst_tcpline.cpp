@@ -75,10 +75,11 @@ struct Lookups
     std::vector<std::string> hosts;
     std::thread::id thread;
     std::atomic<bool> entered { false };
-    std::atomic<bool> released { false }; // lets a lookup that hangs end with the test
+    std::atomic<bool> held { false }; // the lookup hangs until released
+    std::atomic<bool> released { false };
 };
 
-// A lookup that answers with a loopback port, or that never answers until released.
+// A lookup that answers with a loopback port, or finds nothing; while held, only once released.
 HostResolver resolver(const std::shared_ptr<Lookups> &lookups, std::optional<uint16_t> port)
 {
     return [lookups, port](const std::string &host, uint16_t, std::string &error) {
@@ -88,10 +89,10 @@ HostResolver resolver(const std::shared_ptr<Lookups> &lookups, std::optional<uin
             lookups->thread = std::this_thread::get_id();
         }
         lookups->entered = true;
+        while (lookups->held && !lookups->released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (port)
             return std::vector<SocketAddress> { loopback(*port) };
-        while (!lookups->released)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         error = "released";
         return std::vector<SocketAddress>();
     };
@@ -125,8 +126,9 @@ private:
 
 } // namespace
 
-// A line to a serial server never waits on the system's resolver in the thread that opens it,
-// and every wait of an opening gives up once the program is on its way out.
+// A line to a serial server never waits on the system's resolver in the thread that opens it
+// (the window's thread not at all), and every wait of an opening gives up once the program is on
+// its way out. Each test looks up a host name of its own: an answer serves again for a while.
 class TestTcpLine : public QObject
 {
     Q_OBJECT
@@ -137,6 +139,7 @@ private slots:
     void namesAreLookedUpAside();
     void interruptionEndsTheWait_data();
     void interruptionEndsTheWait();
+    void windowThreadNeverWaitsForALookup();
 };
 
 void TestTcpLine::cleanup()
@@ -150,7 +153,7 @@ void TestTcpLine::namesAreLookedUpAside_data()
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<bool>("lookedUp");
 
-    QTest::newRow("host name") << QByteArray("erg-bridge.test") << true;
+    QTest::newRow("host name") << QByteArray("aside-bridge.test") << true;
     QTest::newRow("address") << QByteArray("127.0.0.1") << false;
 }
 
@@ -187,7 +190,8 @@ void TestTcpLine::interruptionEndsTheWait()
 
     const LoopbackServer full(false);
     const auto lookups = std::make_shared<Lookups>();
-    const std::string host = lookupHangs ? "erg-bridge.test" : "127.0.0.1";
+    const std::string host = lookupHangs ? "hanging-bridge.test" : "127.0.0.1";
+    lookups->held = true;
     Opening opening(host, full.port(), resolver(lookups, std::nullopt));
     if (lookupHangs)
         QTRY_VERIFY(lookups->entered);
@@ -203,6 +207,29 @@ void TestTcpLine::interruptionEndsTheWait()
                  + QByteArray::number(full.port()) + ": "),
         detail.constData());
     QVERIFY2(detail.endsWith("given up, the program is ending"), detail.constData());
+}
+
+void TestTcpLine::windowThreadNeverWaitsForALookup()
+{
+    const LoopbackServer server(true);
+    const auto lookups = std::make_shared<Lookups>();
+    lookups->held = true;
+    // This test's own thread is the application's, as the window's is.
+    TcpLine line(
+        TcpAddress { "window-bridge.test", server.port() }, resolver(lookups, server.port()));
+    std::string detail;
+    QCOMPARE(line.open(detail), kMonitorLinkFailed);
+    QCOMPARE(detail,
+        "cannot connect to window-bridge.test:" + std::to_string(server.port())
+            + ": looking up window-bridge.test: still under way");
+    QTRY_VERIFY(lookups->entered);
+
+    // The lookup ends on its own thread; its answer then serves without another lookup.
+    lookups->released = true;
+    QTRY_COMPARE(line.open(detail), kMonitorOk);
+    QVERIFY(line.isOpen());
+    const std::lock_guard lock(lookups->mutex);
+    QCOMPARE(lookups->hosts.size(), std::size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestTcpLine)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@ namespace {
 // How often a wait looks whether the library has been interrupted.
 constexpr std::chrono::milliseconds kInterruptCheck { 20 };
 constexpr const char *kInterrupted = "given up, the program is ending";
+// How long the addresses a lookup found serve later connections to the same host and port.
+constexpr std::chrono::seconds kAnswerKept { 30 };
 
 std::vector<SocketAddress> addressesOf(const addrinfo *list)
 {
@@ -63,10 +66,26 @@ struct PendingLookup
     bool done = false;
     std::vector<SocketAddress> addresses;
     std::string error;
+    std::chrono::steady_clock::time_point finishedAt;
 };
 
-std::optional<std::vector<SocketAddress>> lookUpAside(
-    const std::string &host, uint16_t port, const HostResolver &resolve, std::string &error)
+// The latest lookup of each host and port: a caller joins one still under way instead of
+// starting another beside it, and takes a recent answer instead of asking again. Only callers
+// use it, never the lookups' own threads, which may outlive the statics.
+struct LookupRegistry
+{
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<PendingLookup>> latest;
+};
+
+LookupRegistry &lookups()
+{
+    static LookupRegistry registry;
+    return registry;
+}
+
+std::shared_ptr<PendingLookup> startLookup(
+    const std::string &host, uint16_t port, const HostResolver &resolve)
 {
     const auto pending = std::make_shared<PendingLookup>();
     std::thread([pending, resolve, host, port] {
@@ -75,19 +94,49 @@ std::optional<std::vector<SocketAddress>> lookUpAside(
         const std::lock_guard lock(pending->mutex);
         pending->addresses = std::move(addresses);
         pending->error = std::move(why);
+        pending->finishedAt = std::chrono::steady_clock::now();
         pending->done = true;
         pending->finished.notify_all();
     }).detach();
+    return pending;
+}
+
+// The lookup under way for host and port, a recent one that found addresses, or a new one.
+std::shared_ptr<PendingLookup> latestLookup(
+    const std::string &host, uint16_t port, const HostResolver &resolve)
+{
+    LookupRegistry &registry = lookups();
+    const std::lock_guard lock(registry.mutex);
+    std::shared_ptr<PendingLookup> &latest = registry.latest[host + " " + std::to_string(port)];
+    if (latest) {
+        const std::lock_guard pendingLock(latest->mutex);
+        if (!latest->done
+            || (!latest->addresses.empty()
+                && std::chrono::steady_clock::now() - latest->finishedAt < kAnswerKept))
+            return latest;
+    }
+    latest = startLookup(host, port, resolve);
+    return latest;
+}
+
+std::optional<std::vector<SocketAddress>> lookUpAside(const std::string &host, uint16_t port,
+    const HostResolver &resolve, bool mayWait, std::string &error)
+{
+    const std::shared_ptr<PendingLookup> pending = latestLookup(host, port, resolve);
     std::unique_lock lock(pending->mutex);
     while (!pending->done) {
+        if (!mayWait) {
+            error = "looking up " + host + ": still under way";
+            return std::nullopt;
+        }
         if (monitorLibraryInterrupted()) {
-            error = std::string("looking up ") + host + ": " + kInterrupted;
+            error = "looking up " + host + ": " + kInterrupted;
             return std::nullopt;
         }
         pending->finished.wait_for(lock, kInterruptCheck);
     }
     error = pending->error;
-    return std::move(pending->addresses);
+    return pending->addresses;
 }
 
 // Waits for a connection under way on socket; 0 when it is made, else the reason's errno
@@ -150,13 +199,14 @@ std::vector<SocketAddress> resolveWithSystem(
 }
 
 int connectToServer(const std::string &host, uint16_t port, const HostResolver &resolve,
-    std::chrono::milliseconds timeout, std::string &error)
+    bool mayWaitForLookup, std::chrono::milliseconds timeout, std::string &error)
 {
     // An address needs no name server: only a name is looked up aside.
     int status = 0;
     std::vector<SocketAddress> addresses = lookUp(host, port, AI_NUMERICHOST, status, error);
     if (status == EAI_NONAME) {
-        std::optional<std::vector<SocketAddress>> found = lookUpAside(host, port, resolve, error);
+        std::optional<std::vector<SocketAddress>> found
+            = lookUpAside(host, port, resolve, mayWaitForLookup, error);
         if (!found)
             return -1;
         addresses = std::move(*found);

@@ -3,7 +3,9 @@
 
 #include "monitorlib/monitorerrors.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -77,9 +79,12 @@ uint16_t TcpLine::open(std::string &detail)
 {
     // QTcpSocket would look a host name up in this thread, and its wait for the connection
     // cannot be cut short: it only takes over the socket once it is connected.
+    // The window's thread takes a host name's addresses only once a lookup has found them.
+    QCoreApplication *const application = QCoreApplication::instance();
+    const bool windowThread = application && QThread::currentThread() == application->thread();
     std::string why;
-    const int socket
-        = connectToServer(m_address.host, m_address.port, m_resolve, kConnectTimeout, why);
+    const int socket = connectToServer(
+        m_address.host, m_address.port, m_resolve, !windowThread, kConnectTimeout, why);
     if (socket >= 0 && m_socket->setSocketDescriptor(socket)) {
         // Each request is one small frame that should leave at once.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -22,8 +22,9 @@ std::optional<TcpAddress> parseTcpAddress(const std::string &text, std::string &
 
 // A CSAFE line carried over a TCP connection to a serial server (a serial-to-network bridge),
 // which passes the bytes on to the monitor's serial line and back unchanged. Opening it looks up
-// a host name aside and connects without Qt, so that it never waits on the system's resolver
-// and gives up at once when the program ends; resolve is the lookup (a test's seam).
+// a host name aside and connects without Qt, so that the window's thread never waits on the
+// system's resolver and every thread gives up at once when the program ends; resolve is the
+// lookup (a test's seam).
 class TcpLine : public CsafeLine
 {
 public:
