@@ -220,7 +220,7 @@ void PowerholdDialog::showMonitorNotices()
 {
     for (const std::string &notice : takeRowerNotices()) {
         // Not modal: the ticks, the dialogs and the game go on while it is up. It stands at the
-        // top of the window, clear of the dialogs centred over it.
+        // top of the window, to cover as little as it can of the dialogs centred over it.
         auto *box = new QMessageBox(QMessageBox::Warning, tr("Rowing monitor"),
             QString::fromLocal8Bit(notice.c_str()), QMessageBox::Ok, this);
         box->setWindowModality(Qt::NonModal);

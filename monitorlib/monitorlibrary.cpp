@@ -7,8 +7,8 @@
 #include "erg/monitorapi.h"
 #include "libraryinterrupt.h"
 #include "monitorerrors.h"
-#include "rowernotices.h"
 #include "monitorlib/sim/virtualmonitor.h"
+#include "rowernotices.h"
 
 #include <algorithm>
 #include <cstdio>
