@@ -42,5 +42,8 @@ int main(int argc, char *argv[])
     registerFontSubstitutions();
     PowerholdDialog window(nullptr, debugSwitch(QCoreApplication::arguments()));
     window.showMaximized();
-    return application.exec();
+    const int status = application.exec();
+    // Before the application object and the statics go, which the monitor's threads use.
+    window.endMonitorLink();
+    return status;
 }

@@ -207,12 +207,31 @@ void PowerholdDialog::restartPolling()
 void PowerholdDialog::searchForMonitor()
 {
     currentWattsLabel->setText(QStringLiteral("---"));
+    showMonitorNotices();
     erg.killPollThread();
     if (!retryIsDue())
         return;
     if (debugMode)
         logger.logEvent("No KV Detected, retrying");
     erg.discoverMonitors();
+}
+
+void PowerholdDialog::showMonitorNotices()
+{
+    for (const std::string &notice : takeRowerNotices()) {
+        // Not modal: the ticks, the dialogs and the game go on while it is up. It stands at the
+        // top of the window, to cover as little as it can of the dialogs centred over it.
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Rowing monitor"),
+            QString::fromLocal8Bit(notice.c_str()), QMessageBox::Ok, this);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->adjustSize();
+        QRect placed(QPoint(), box->size());
+        placed.moveCenter(geometry().center());
+        placed.moveTop(geometry().top());
+        box->setGeometry(placed);
+        box->show();
+    }
 }
 
 // True on every seventh call, the first included: the pace at which a missing monitor is
@@ -351,12 +370,17 @@ void PowerholdDialog::centreOverWindow(QWidget *dialog) const
     dialog->setGeometry(placed);
 }
 
+void PowerholdDialog::endMonitorLink()
+{
+    erg.shutDown();
+}
+
 void PowerholdDialog::exitProgram()
 {
-    // The poll thread is stopped first, so that nothing runs while the process exits and the
-    // exit row is the log's last.
+    // Every thread of the monitor is stopped first, so that nothing runs while the process
+    // exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
-    erg.pollThread.wait();
+    endMonitorLink();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

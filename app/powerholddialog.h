@@ -42,6 +42,10 @@ public:
     PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock = {});
     ~PowerholdDialog() override;
 
+    // Stops every thread of the monitor link and the monitor library; the program's last step
+    // before it ends, whichever way it ends.
+    void endMonitorLink();
+
 private slots:
     void updateCurrentWatts();
 
@@ -55,6 +59,9 @@ private:
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
+    // Shows, beside the game, each reason the monitor library gives why the monitor cannot be
+    // used as asked; each in a message of its own that the rower closes when read.
+    void showMonitorNotices();
     bool retryIsDue();
     bool waitingForChallenge() const;
     void restartPolling();

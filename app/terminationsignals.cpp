@@ -42,6 +42,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &previousTerm);
     sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGHUP, &action, &previousHup);
 }
 
 TerminationSignals::~TerminationSignals()
@@ -50,6 +51,7 @@ TerminationSignals::~TerminationSignals()
         return;
     sigaction(SIGTERM, &previousTerm, nullptr);
     sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGHUP, &previousHup, nullptr);
     delete notifier;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
@@ -63,6 +65,8 @@ QString TerminationSignals::name(int signalNumber)
         return QStringLiteral("SIGTERM");
     case SIGINT:
         return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
     default:
         return QString::number(signalNumber);
     }

@@ -8,10 +8,11 @@
 
 class QSocketNotifier;
 
-// Delivers SIGTERM and SIGINT (a logout, kill, Ctrl+C) as a Qt signal on the thread that owns
-// the object, so that the program can end as its own "Close" does. The signal handler only
-// writes the signal's number into a pipe; a socket notifier reads it in the event loop, where
-// anything may be done. One object at a time; it restores the previous handlers when destroyed.
+// Delivers SIGTERM, SIGINT and SIGHUP (a logout, kill, Ctrl+C, the terminal closed) as a Qt signal
+// on the thread that owns the object, so that the program can end as its own "Close" does. The
+// signal handler only writes the signal's number into a pipe; a socket notifier reads it in the
+// event loop, where anything may be done. One object at a time; it restores the previous handlers
+// when destroyed.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
-    // "SIGTERM", "SIGINT" or the number.
+    // "SIGTERM", "SIGINT", "SIGHUP" or the number.
     static QString name(int signalNumber);
 
 signals:
@@ -34,6 +35,9 @@ private:
     {
     };
     struct sigaction previousInt
+    {
+    };
+    struct sigaction previousHup
     {
     };
 };

@@ -4,6 +4,7 @@
 #include "log/t5logger.h"
 #include "monitorapi.h"
 #include "monitorerror.h"
+#include "monitorlib/monitorlibrary.h"
 
 namespace {
 
@@ -91,4 +92,13 @@ bool T5Erg::killPollThread()
     if (debug)
         logger->logEvent("T5Erg::Killing erg communications thread");
     return pollThread.requestStop();
+}
+
+void T5Erg::shutDown()
+{
+    // First, so that a poll thread inside a lookup or a connection comes out at once.
+    interruptMonitorLibrary();
+    pollThread.requestStop();
+    pollThread.wait();
+    shutDownMonitorLibrary();
 }

@@ -26,6 +26,10 @@ public:
     bool launchPollThread();
     // Asks the poll thread to stop without waiting; true if this call set its stop flag.
     bool killPollThread();
+    // Ends the link for good, on the program's way out: cuts short any wait of the monitor
+    // library, stops the poll thread and waits for it, then has the library end its own threads.
+    // Nothing of the link runs afterwards, so the process may exit.
+    void shutDown();
 
 private:
     using IdentityRead = uint16_t (*)(uint16_t unit, char *text);

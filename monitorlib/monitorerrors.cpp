@@ -35,6 +35,8 @@ constexpr ErrorEntry kErrors[] = {
     { kMonitorRecordingEnded, "RECORDING_END_ERR", "The recorded session has no more replies" },
     { kMonitorFrameTooLong, "FRAME_LENGTH_ERR",
         "The command's frame is too long for the monitor's largest report" },
+    { kMonitorNoAdapter, "NO_ADAPTER_ERR", "No Bluetooth adapter was found" },
+    { kMonitorAdapterOff, "ADAPTER_OFF_ERR", "The Bluetooth adapter is switched off" },
 };
 
 const ErrorEntry *findError(uint16_t code)

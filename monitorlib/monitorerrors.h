@@ -27,7 +27,9 @@ constexpr uint16_t kMonitorBadReply = 17;
 constexpr uint16_t kMonitorBadRecording = 18;
 constexpr uint16_t kMonitorRecordingEnded = 19;
 constexpr uint16_t kMonitorFrameTooLong = 20;
-constexpr uint16_t kMonitorLastError = kMonitorFrameTooLong;
+constexpr uint16_t kMonitorNoAdapter = 21;
+constexpr uint16_t kMonitorAdapterOff = 22;
+constexpr uint16_t kMonitorLastError = kMonitorAdapterOff;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

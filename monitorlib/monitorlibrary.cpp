@@ -5,8 +5,10 @@
 
 #include "backendfactory.h"
 #include "erg/monitorapi.h"
+#include "libraryinterrupt.h"
 #include "monitorerrors.h"
 #include "monitorlib/sim/virtualmonitor.h"
+#include "rowernotices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,7 @@ MonitorInUse monitorSetUp;
 // Why the last initialisation set up no monitor; the error text of its code says it.
 uint16_t refusalCode = kMonitorOk;
 std::string refusalText;
+RowerNotices rowerNotices;
 
 std::shared_ptr<MonitorBackend> currentBackend()
 {
@@ -106,6 +109,7 @@ uint16_t chooseBackend()
     refusalText = choice.message;
     if (!activeBackend) {
         std::fprintf(stderr, "%s\n", choice.message.c_str());
+        rowerNotices.add(refusedSettingNotice(choice.message));
         return choice.error;
     }
     if (!choice.notice.empty())
@@ -138,6 +142,34 @@ MonitorInUse monitorInUse()
 {
     const std::lock_guard lock(libraryMutex);
     return monitorSetUp;
+}
+
+std::vector<std::string> takeRowerNotices()
+{
+    return rowerNotices.take();
+}
+
+void interruptMonitorLibrary()
+{
+    setMonitorLibraryInterrupted(true);
+}
+
+void shutDownMonitorLibrary()
+{
+    setMonitorLibraryInterrupted(true);
+    std::shared_ptr<MonitorBackend> backend;
+    {
+        const std::lock_guard lock(libraryMutex);
+        backend = std::move(activeBackend);
+        activeBackend.reset();
+        backendInstalled = false;
+        monitorSetUp = {};
+        refusalCode = kMonitorOk;
+    }
+    // Outside the lock: the monitor waits for its own threads as it goes.
+    backend.reset();
+    rowerNotices.clear();
+    setMonitorLibraryInterrupted(false);
 }
 
 uint16_t tkcmdsetDDI_init()
@@ -184,8 +216,14 @@ uint16_t tkcmdsetDDI_discover_kv20s(const char *productName, uint16_t startAddre
         return kMonitorNotInitialised;
     uint16_t found = 0;
     const uint16_t result = backend->discover(model, startAddress, found);
-    if (result == kMonitorOk)
+    if (result == kMonitorOk) {
         *count = found;
+        return result;
+    }
+    const std::optional<std::string> notice = discoveryNotice(
+        result, backend->errorText(result).value_or(monitorErrorText(result)), monitorSetting());
+    if (notice)
+        rowerNotices.add(*notice);
     return result;
 }
 

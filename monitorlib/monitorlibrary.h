@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Puts backend behind the library's functions at once, ahead of any choice from
 // POWERHOLD_MONITOR: tkcmdsetDDI_init keeps it and only asks it for its result. A null backend
@@ -42,5 +43,20 @@ struct MonitorInUse
     std::function<void(int percent)> setVirtualErgPower;
 };
 MonitorInUse monitorInUse();
+
+// Why the monitor cannot be used as the rower asked, each in one message for the window that
+// says what to do: a setting refused, a monitor this user may not open, no Bluetooth adapter or
+// one switched off. Each reason is handed out once, to the first call after it arose.
+std::vector<std::string> takeRowerNotices();
+
+// The first step of the program's way out: every wait of the library that may last (a
+// host-name lookup, a connection being made) gives up within a few milliseconds, in whatever
+// thread it runs, and fails. Then stop the threads that call the library, and shut it down.
+void interruptMonitorLibrary();
+// Lets go of the monitor and waits for every thread that the library started for it, so that
+// none is left inside Qt when the program's statics go; a host-name lookup that the system still
+// holds is left to finish alone, outside Qt. Call it once no other thread calls the library.
+// Afterwards the library is uninitialised, as at start.
+void shutDownMonitorLibrary();
 
 #endif // MONITORLIBRARY_H

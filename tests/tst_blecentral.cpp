@@ -135,6 +135,8 @@ private slots:
     void droppedConnectionAndReconnect();
     void missingIdentity();
     void chosenAddress();
+    void adapterProblemsAreNamed_data();
+    void adapterProblemsAreNamed();
 
 private:
     void startMock(const QJsonObject &parameters = {});
@@ -293,6 +295,46 @@ void TestBleCentral::chosenAddress()
     PollReadings readings;
     QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
     QCOMPARE(readings.power, 100u);
+}
+
+void TestBleCentral::adapterProblemsAreNamed_data()
+{
+    // A call on the mock that makes the computer's side fail, and the code discovery gives.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("adapter switched off")
+        << QStringLiteral("/org/bluez/hci0") << kMockInterface << QStringLiteral("UpdateProperties")
+        << QVariantList { QStringLiteral("org.bluez.Adapter1"),
+               QVariantMap { { QStringLiteral("Powered"), false } } }
+        << int(kMonitorAdapterOff);
+    QTest::newRow("no adapter") << QStringLiteral("/") << QStringLiteral("org.bluez.Mock")
+                                << QStringLiteral("RemoveAdapterWithDevices")
+                                << QVariantList { QStringLiteral("hci0") }
+                                << int(kMonitorNoAdapter);
+}
+
+// A computer whose Bluetooth cannot scan says so through its own code, which the window turns
+// into advice; the debug log's row for a failed discovery stays as it was.
+void TestBleCentral::adapterProblemsAreNamed()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, interface);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(int, code);
+
+    startMock();
+    QVERIFY(callOnBus(path, interface, method, arguments));
+    BleMonitor monitor { std::string() };
+    QTRY_COMPARE_WITH_TIMEOUT(int(discover(monitor)), code, kConnectTimeoutMs);
+    const QString reason = QString::fromStdString(monitor.errorText(code).value_or(""));
+    QVERIFY2(reason.startsWith(QStringLiteral("The Bluetooth scan failed: ")), qPrintable(reason));
+    QCOMPARE(QString::fromStdString(monitor.errorText(kMonitorNotFound).value_or("")),
+        QStringLiteral("No monitor found: t") + reason.mid(1));
 }
 
 QTEST_GUILESS_MAIN(TestBleCentral)

@@ -213,8 +213,8 @@ void TestCommandLine::programStart_data()
                             << QStringList { "DISPLAY=", "XDG_CONFIG_HOME=@" } << QByteArray() << 0
                             << QByteArrayList { "Usage: powerhold [-d] [--monitor SPEC]\n",
                                    "\n  -d ", "\n  --version ", "\n  --monitor SPEC ",
-                                   " serial:DEVICE ", " tcp:HOST:PORT ", "  virtual  ",
-                                   "POWERHOLD_MONITOR", "\"monitor=SPEC\"",
+                                   " serial:DEVICE ", " tcp:HOST:PORT ", "  virtual  ", "  ble  ",
+                                   "  ble:ADDRESS  ", "POWERHOLD_MONITOR", "\"monitor=SPEC\"",
                                    "@/Powerhold/Powerhold.conf" }
                             << QByteArray();
     QTest::newRow("-h, nothing else")

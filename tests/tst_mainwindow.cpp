@@ -8,7 +8,14 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +51,8 @@ private slots:
     void virtualErgSliderSetsThePower();
     void virtualErgDialogClearOfGaugeAndNumber_data();
     void virtualErgDialogClearOfGaugeAndNumber();
+    void monitorProblemIsToldOnceBesideTheGame_data();
+    void monitorProblemIsToldOnceBesideTheGame();
 };
 
 void TestMainWindow::initTestCase()
@@ -297,6 +306,67 @@ void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber()
                            .arg(area.width())
                            .arg(area.height())));
     }
+}
+
+void TestMainWindow::monitorProblemIsToldOnceBesideTheGame_data()
+{
+    QTest::addColumn<QByteArray>("setting"); // @: a device that the system refuses to open
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("refused setting")
+        << QByteArray("bogus") << QStringLiteral("POWERHOLD_MONITOR=bogus is not accepted; use ");
+    QTest::newRow("serial port this user may not open")
+        << QByteArray("serial:@") << QStringLiteral(": Permission denied. ");
+}
+
+// Started from the menu, the program's standard error goes nowhere: the window says why the
+// monitor cannot be used, once, in a message that lets the game go on.
+void TestMainWindow::monitorProblemIsToldOnceBesideTheGame()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    if (setting.contains('@')) {
+        // Root may open any file, but not a read-only attribute of the kernel for writing.
+        QFile locked(dir.filePath(QStringLiteral("locked")));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
+        const QByteArray device = geteuid() == 0 ? QByteArray("/sys/kernel/uevent_seqnum")
+                                                 : locked.fileName().toLocal8Bit();
+        const int probe = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        if (probe >= 0 || errno != EACCES) {
+            if (probe >= 0)
+                ::close(probe);
+            QSKIP("no file here that the system refuses to open");
+        }
+        setting.replace('@', device);
+    }
+    qputenv("POWERHOLD_MONITOR", setting);
+    PowerholdDialog window(nullptr, false);
+    qputenv("POWERHOLD_MONITOR", "none");
+    window.findChild<QTimer *>()->stop();
+    const auto tick
+        = [&window] { return QMetaObject::invokeMethod(&window, "updateCurrentWatts"); };
+    const auto messages = [&window] { return window.findChildren<QMessageBox *>(); };
+
+    // A serial port is opened in the background: its reason comes with a later discovery.
+    QTRY_VERIFY_WITH_TIMEOUT(tick() && !messages().isEmpty(), 10000);
+    QMessageBox *const message = messages().constFirst();
+    QVERIFY(message->isVisible());
+    QVERIFY(!message->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
+    QVERIFY2(
+        message->text().contains(QStringLiteral("the README's section \""), Qt::CaseInsensitive),
+        qPrintable(message->text()));
+
+    // The search goes on, and the same reason is not told again.
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(tick());
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(window.currentWattsLabel->text(), QStringLiteral("---"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "erg/monitorapi.h"
 #include "monitorlib/monitorerrors.h"
+#include "monitorlib/monitorlibrary.h"
+#include "monitorlib/rowernotices.h"
 #include "monitorlib/sim/scriptedmonitor.h"
 
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +56,8 @@ private slots:
     void backendChoice_data();
     void backendChoice();
     void simulatedPollReply();
+    void noticesSayWhatToDo_data();
+    void noticesSayWhatToDo();
 };
 
 void TestMonitorLibrary::cleanup()
@@ -299,9 +304,20 @@ void TestMonitorLibrary::backendChoice()
     else
         qputenv("POWERHOLD_MONITOR", setting);
 
+    takeRowerNotices();
     uint16_t result = 0;
     QCOMPARE(standardError([&result] { result = tkcmdsetDDI_init(); }), message);
     QCOMPARE(result, initResult);
+    // A refused setting is also said once in the window, which points to the README.
+    if (result != 0) {
+        const std::vector<std::string> notices = takeRowerNotices();
+        QCOMPARE(notices.size(), std::size_t(1));
+        const QByteArray notice = QByteArray::fromStdString(notices.front());
+        QVERIFY2(notice.startsWith(message.chopped(1)), notice.constData());
+        QVERIFY2(notice.contains("the README's section \"Which monitor\""), notice.constData());
+        standardError([] { tkcmdsetDDI_init(); });
+        QVERIFY(takeRowerNotices().empty());
+    }
     // A refused setting explains itself through its code's error text, in the words of the line
     // on standard error.
     if (result != 0) {
@@ -349,6 +365,63 @@ void TestMonitorLibrary::simulatedPollReply()
 
     QCOMPARE(tkcmdsetCSAFE_command(0, 3, command, &length, reply), kMonitorBadCommand);
     QCOMPARE(tkcmdsetCSAFE_command(1, 5, command, &length, reply), kMonitorNoUnit);
+}
+
+void TestMonitorLibrary::noticesSayWhatToDo_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("setting"); // @ stands for a device that the group dialout owns
+    QTest::addColumn<QByteArrayList>("parts"); // empty: no notice
+
+    const QByteArray denied = "Cannot open @: Permission denied";
+    QTest::newRow("serial port of a group")
+        << int(kMonitorPortDenied) << QByteArray("serial:@")
+        << QByteArrayList { denied + ". Join the group dialout that owns @ (sudo usermod -aG "
+                                     "dialout $USER), then log out and back in.",
+               "The README's section \"A monitor on a serial port\"" };
+    QTest::newRow("serial port of root's")
+        << int(kMonitorPortDenied) << QByteArray("serial:/dev/null")
+        << QByteArrayList { denied + ". The README's section \"A monitor on a serial port\"" };
+    for (const char *usb : { "usb", "usb:@", "auto" })
+        QTest::newRow(usb) << int(kMonitorPortDenied) << QByteArray(usb)
+                           << QByteArrayList { denied + ". The README's section \"A monitor on "
+                                                        "USB\" says how" };
+    QTest::newRow("no Bluetooth adapter")
+        << int(kMonitorNoAdapter) << QByteArray("ble")
+        << QByteArrayList { "Plug in a Bluetooth adapter", "\"A Bluetooth rower\"" };
+    QTest::newRow("Bluetooth switched off")
+        << int(kMonitorAdapterOff) << QByteArray("ble:C0:FF:EE:00:00:01")
+        << QByteArrayList { "Switch Bluetooth on", "\"A Bluetooth rower\"" };
+    QTest::newRow("silent monitor") << int(kMonitorTimeout) << QByteArray("serial:@")
+                                    << QByteArrayList();
+    QTest::newRow("no monitor attached")
+        << int(kMonitorPortMissing) << QByteArray("usb") << QByteArrayList();
+}
+
+// What the window tells the rower: the reason, and what to do about it.
+void TestMonitorLibrary::noticesSayWhatToDo()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, setting);
+    QFETCH(QByteArrayList, parts);
+
+    QTemporaryDir dir;
+    QFile device(dir.filePath(QStringLiteral("ttyUSB0")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    const QByteArray path = device.fileName().toLocal8Bit();
+    const group *const dialout = getgrnam("dialout");
+    if (!dialout || ::chown(path.constData(), geteuid(), dialout->gr_gid) != 0)
+        QSKIP("no group dialout here that this user may give a file to");
+    setting.replace('@', path);
+    const QByteArray detail = "Cannot open " + (setting.contains(path) ? path : "/dev/null")
+        + ": Permission denied";
+    const std::optional<std::string> notice
+        = discoveryNotice(uint16_t(code), detail.toStdString(), setting.toStdString());
+    QCOMPARE(notice.has_value(), !parts.isEmpty());
+    for (QByteArray part : parts) {
+        part.replace('@', setting.contains(path) ? path : "/dev/null");
+        QVERIFY2(QByteArray::fromStdString(*notice).contains(part), notice->c_str());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMonitorLibrary)

@@ -15,7 +15,7 @@ void earlierHandler(int)
 }
 }
 
-// SIGTERM and SIGINT reach the event loop as a Qt signal, and only while the object lives.
+// SIGTERM, SIGINT and SIGHUP reach the event loop as a Qt signal, and only while the object lives.
 class TestTerminationSignals : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ void TestTerminationSignals::signalsArriveInTheEventLoop_data()
 
     QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
     QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
 }
 
 void TestTerminationSignals::signalsArriveInTheEventLoop()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "blecentral.h"
 
+#include "monitorlib/monitorerrors.h"
+
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
+#include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -53,6 +56,18 @@ bool advertisesRower(const QBluetoothDeviceInfo &info)
     const quint16 types
         = quint8(data[kMachineTypeOffset]) | quint8(data[kMachineTypeOffset + 1]) << 8;
     return types & kRowerMachineType;
+}
+
+// What discovery reports for a failed scan: the computer's own side, which the rower can put
+// right, or else no rower found. Without an adapter, BlueZ's backend names no error of its own.
+uint16_t adapterError(QBluetoothDeviceDiscoveryAgent::Error error)
+{
+    if (error == QBluetoothDeviceDiscoveryAgent::PoweredOffError)
+        return kMonitorAdapterOff;
+    if (error == QBluetoothDeviceDiscoveryAgent::InvalidBluetoothAdapterError
+        || QBluetoothLocalDevice::allDevices().isEmpty())
+        return kMonitorNoAdapter;
+    return kMonitorNotFound;
 }
 
 // Device Information strings may carry trailing NULs.
@@ -176,7 +191,10 @@ void BleCentral::startScan()
         scanEnded(wanted + " found within " + std::to_string(kScanMs / 1000) + " s");
     });
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &m_context,
-        [this] { scanEnded("the Bluetooth scan failed: " + text(m_agent->errorString())); });
+        [this](QBluetoothDeviceDiscoveryAgent::Error error) {
+            scanEnded(
+                "the Bluetooth scan failed: " + text(m_agent->errorString()), adapterError(error));
+        });
     qCDebug(lcBle) << "Scanning for" << rowerName().c_str();
     m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
     stopAtExit();
@@ -202,7 +220,7 @@ void BleCentral::considerDevice(const QBluetoothDeviceInfo &info)
     connectTo(info);
 }
 
-void BleCentral::scanEnded(const std::string &why)
+void BleCentral::scanEnded(const std::string &why, uint16_t code)
 {
     if (!m_agent)
         return;
@@ -210,7 +228,7 @@ void BleCentral::scanEnded(const std::string &why)
     m_agent->disconnect(&m_context);
     m_agent->deleteLater();
     m_agent = nullptr;
-    m_readings.disconnected(why);
+    m_readings.disconnected(why, code);
 }
 
 void BleCentral::connectTo(const QBluetoothDeviceInfo &info)

@@ -4,6 +4,7 @@
 
 #include "blelink.h"
 #include "blereadings.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <QObject>
 #include <QThread>
@@ -41,7 +42,7 @@ private:
     void begin();
     void startScan();
     void considerDevice(const QBluetoothDeviceInfo &info);
-    void scanEnded(const std::string &why);
+    void scanEnded(const std::string &why, uint16_t code = kMonitorNotFound);
     void connectTo(const QBluetoothDeviceInfo &info);
     void servicesFound();
     void subscribe();

@@ -85,7 +85,7 @@ uint16_t BleMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
         return kMonitorOk;
     }
     requestConnection();
-    return m_failures.discoveryFailed(kMonitorNotFound, m_readings.linkState());
+    return m_failures.discoveryFailed(m_readings.linkError(), m_readings.linkState());
 }
 
 uint16_t BleMonitor::identity(

@@ -14,8 +14,10 @@ BleReadings::BleReadings(Clock clock)
 void BleReadings::searching(const std::string &what)
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_connected)
+    if (!m_connected) {
         m_linkState = what;
+        m_linkError = kMonitorNotFound;
+    }
 }
 
 void BleReadings::connected(const std::string &address, const Identity &identity)
@@ -30,11 +32,12 @@ void BleReadings::connected(const std::string &address, const Identity &identity
     m_lastRefusal.clear();
 }
 
-void BleReadings::disconnected(const std::string &reason)
+void BleReadings::disconnected(const std::string &reason, uint16_t code)
 {
     const std::lock_guard lock(m_mutex);
     m_connected = false;
     m_linkState = reason;
+    m_linkError = code;
 }
 
 std::string BleReadings::notified(const std::vector<uint8_t> &bytes)
@@ -62,6 +65,12 @@ std::string BleReadings::address() const
 {
     const std::lock_guard lock(m_mutex);
     return m_address;
+}
+
+uint16_t BleReadings::linkError() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_linkError;
 }
 
 std::string BleReadings::linkState() const

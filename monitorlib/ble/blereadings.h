@@ -4,6 +4,7 @@
 
 #include "ftmsrowerdata.h"
 #include "monitorlib/monitorbackend.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <array>
 #include <chrono>
@@ -34,8 +35,9 @@ public:
     // From the Bluetooth side. A connection starts with no readings.
     void searching(const std::string &what);
     void connected(const std::string &address, const Identity &identity);
-    // The connection dropped, or an attempt to make one failed.
-    void disconnected(const std::string &reason);
+    // The connection dropped, or an attempt to make one failed; code says what discovery
+    // reports for it (kMonitorNoAdapter or kMonitorAdapterOff when the computer's side failed).
+    void disconnected(const std::string &reason, uint16_t code = kMonitorNotFound);
     // Merges a notification into the readings; a refused one changes nothing and gives the
     // reason (empty when it was taken).
     std::string notified(const std::vector<uint8_t> &bytes);
@@ -43,8 +45,10 @@ public:
     // From the monitor.
     bool isConnected() const;
     std::string address() const;
-    // What the link is doing or why it is down, in words for an error text.
+    // What the link is doing or why it is down, in words for an error text, and the code that
+    // discovery reports for it.
     std::string linkState() const;
+    uint16_t linkError() const;
     std::optional<std::string> identity(IdentityField field) const;
     // The 19-element poll reply and its status byte, or kMonitorTimeout and why.
     uint16_t poll(std::vector<uint32_t> &reply, uint8_t &status, std::string &detail);
@@ -55,6 +59,7 @@ private:
     bool m_connected = false;
     std::string m_address;
     std::string m_linkState = "looking for a Bluetooth rower";
+    uint16_t m_linkError = kMonitorNotFound;
     Identity m_identity;
     FtmsRowerData m_data;
     std::optional<std::chrono::steady_clock::time_point> m_lastReading;

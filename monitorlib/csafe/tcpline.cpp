@@ -3,7 +3,11 @@
 
 #include "monitorlib/monitorerrors.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <charconv>
 
@@ -11,7 +15,7 @@ namespace {
 
 // How long to wait for the server to take the connection. Refusals come at once; this bounds a
 // host that does not answer at all.
-constexpr int kConnectTimeoutMs = 1500;
+constexpr std::chrono::milliseconds kConnectTimeout { 1500 };
 
 } // namespace
 
@@ -61,9 +65,10 @@ std::string tcpAddressText(const TcpAddress &address)
     return (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
 }
 
-TcpLine::TcpLine(const TcpAddress &address)
+TcpLine::TcpLine(const TcpAddress &address, HostResolver resolve)
     : CsafeLine(tcpAddressText(address))
     , m_address(address)
+    , m_resolve(std::move(resolve))
     , m_socket(std::make_unique<QTcpSocket>())
 {
 }
@@ -72,14 +77,24 @@ TcpLine::~TcpLine() = default;
 
 uint16_t TcpLine::open(std::string &detail)
 {
-    m_socket->connectToHost(QString::fromStdString(m_address.host), m_address.port);
-    if (m_socket->waitForConnected(kConnectTimeoutMs)) {
+    // QTcpSocket would look a host name up in this thread, and its wait for the connection
+    // cannot be cut short: it only takes over the socket once it is connected.
+    // The window's thread takes a host name's addresses only once a lookup has found them.
+    QCoreApplication *const application = QCoreApplication::instance();
+    const bool windowThread = application && QThread::currentThread() == application->thread();
+    std::string why;
+    const int socket = connectToServer(
+        m_address.host, m_address.port, m_resolve, !windowThread, kConnectTimeout, why);
+    if (socket >= 0 && m_socket->setSocketDescriptor(socket)) {
         // Each request is one small frame that should leave at once.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return kMonitorOk;
     }
-    detail = "cannot connect to " + name() + ": " + m_socket->errorString().toStdString();
-    m_socket->abort();
+    if (socket >= 0) {
+        why = m_socket->errorString().toStdString();
+        ::close(socket);
+    }
+    detail = "cannot connect to " + name() + ": " + why;
     return kMonitorLinkFailed;
 }
 

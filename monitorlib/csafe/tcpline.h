@@ -3,6 +3,7 @@
 #define TCPLINE_H
 
 #include "csafeline.h"
+#include "tcpconnect.h"
 
 #include <memory>
 #include <optional>
@@ -20,11 +21,14 @@ struct TcpAddress
 std::optional<TcpAddress> parseTcpAddress(const std::string &text, std::string &error);
 
 // A CSAFE line carried over a TCP connection to a serial server (a serial-to-network bridge),
-// which passes the bytes on to the monitor's serial line and back unchanged.
+// which passes the bytes on to the monitor's serial line and back unchanged. Opening it looks up
+// a host name aside and connects without Qt, so that the window's thread never waits on the
+// system's resolver and every thread gives up at once when the program ends; resolve is the
+// lookup (a test's seam).
 class TcpLine : public CsafeLine
 {
 public:
-    explicit TcpLine(const TcpAddress &address);
+    explicit TcpLine(const TcpAddress &address, HostResolver resolve = resolveWithSystem);
     ~TcpLine() override;
 
     uint16_t open(std::string &detail) override;
@@ -36,6 +40,7 @@ private:
     bool waitTimedOut() const override;
 
     const TcpAddress m_address;
+    const HostResolver m_resolve;
     std::unique_ptr<QTcpSocket> m_socket;
 };
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Ends the real program with SIGTERM and SIGINT, as a logout, kill or Ctrl+C would: at any point
-# it must end as "Close" does, with status 0 and the exit row last in its debug log. Runs on a
-# virtual display against the simulated rower: once in the middle of a challenge for each
-# signal, and once while the configuration dialog waits for the rower.
+# Ends the real program with SIGTERM, SIGINT and SIGHUP, as a logout, kill, Ctrl+C or a closed
+# terminal would: at any point it must end as "Close" does, with status 0 and the exit row last
+# in its debug log. Runs on a virtual display against the simulated rower: once in the middle of
+# a challenge for each signal, and once while the configuration dialog waits for the rower.
 #
 # usage: signals.sh POWERHOLD_BINARY OUTPUT_FOLDER
 set -eu
@@ -37,5 +37,6 @@ end_with() { # SIGNAL WHEN: "challenge" or "configuration"
 
 end_with TERM challenge
 end_with INT challenge
+end_with HUP challenge
 end_with TERM configuration
 echo "PASS: screenshots in $out"

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "monitorlib/csafe/tcpline.h"
+#include "monitorlib/monitorerrors.h"
+#include "monitorlib/monitorlibrary.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr unsigned long kThreadWaitMs = 10000;
+
+SocketAddress loopback(uint16_t port)
+{
+    SocketAddress address;
+    auto *const ipv4 = reinterpret_cast<sockaddr_in *>(&address.address);
+    ipv4->sin_family = AF_INET;
+    ipv4->sin_port = htons(port);
+    ipv4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.length = sizeof(sockaddr_in);
+    return address;
+}
+
+// A loopback server that never accepts, with a backlog of one that its own clients fill: the
+// kernel then drops every further SYN, so a connection to it stays under way, as one to a host
+// whose packets are dropped does. accepting: a server that takes connections (the kernel does,
+// into its backlog).
+class LoopbackServer
+{
+public:
+    explicit LoopbackServer(bool accepting)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        SocketAddress any = loopback(0);
+        ::bind(m_socket, reinterpret_cast<sockaddr *>(&any.address), any.length);
+        ::listen(m_socket, accepting ? 16 : 0);
+        socklen_t length = any.length;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&any.address), &length);
+        m_port = ntohs(reinterpret_cast<sockaddr_in *>(&any.address)->sin_port);
+        for (int i = 0; !accepting && i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&any.address), any.length);
+            m_fillers.push_back(filler);
+        }
+    }
+    ~LoopbackServer()
+    {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_socket);
+    }
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+// What the lookup seam saw, shared with the thread it runs on.
+struct Lookups
+{
+    std::mutex mutex;
+    std::vector<std::string> hosts;
+    std::thread::id thread;
+    std::atomic<bool> entered { false };
+    std::atomic<bool> held { false }; // the lookup hangs until released
+    std::atomic<bool> released { false };
+};
+
+// A lookup that answers with a loopback port, or finds nothing; while held, only once released.
+HostResolver resolver(const std::shared_ptr<Lookups> &lookups, std::optional<uint16_t> port)
+{
+    return [lookups, port](const std::string &host, uint16_t, std::string &error) {
+        {
+            const std::lock_guard lock(lookups->mutex);
+            lookups->hosts.push_back(host);
+            lookups->thread = std::this_thread::get_id();
+        }
+        lookups->entered = true;
+        while (lookups->held && !lookups->released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (port)
+            return std::vector<SocketAddress> { loopback(*port) };
+        error = "released";
+        return std::vector<SocketAddress>();
+    };
+}
+
+// Opens a line on a thread of its own, as the monitor library's threads do, and keeps what
+// the opening gave.
+class Opening
+{
+public:
+    Opening(const std::string &host, uint16_t port, HostResolver resolve)
+        : m_thread(QThread::create([this, host, port, resolve] {
+            TcpLine line(TcpAddress { host, port }, resolve);
+            result = line.open(detail);
+            opener = std::this_thread::get_id();
+            openAfterwards = line.isOpen();
+        }))
+    {
+        m_thread->start();
+    }
+    bool finish() { return m_thread->wait(kThreadWaitMs); }
+
+    uint16_t result = 0;
+    std::string detail;
+    std::thread::id opener;
+    bool openAfterwards = false;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace
+
+// A line to a serial server never waits on the system's resolver in the thread that opens it
+// (the window's thread not at all), and every wait of an opening gives up once the program is on
+// its way out. Each test looks up a host name of its own: an answer serves again for a while.
+class TestTcpLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void namesAreLookedUpAside_data();
+    void namesAreLookedUpAside();
+    void interruptionEndsTheWait_data();
+    void interruptionEndsTheWait();
+    void windowThreadNeverWaitsForALookup();
+};
+
+void TestTcpLine::cleanup()
+{
+    // Clears the interruption, as it does at the program's end.
+    shutDownMonitorLibrary();
+}
+
+void TestTcpLine::namesAreLookedUpAside_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("lookedUp");
+
+    QTest::newRow("host name") << QByteArray("aside-bridge.test") << true;
+    QTest::newRow("address") << QByteArray("127.0.0.1") << false;
+}
+
+void TestTcpLine::namesAreLookedUpAside()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, lookedUp);
+
+    const LoopbackServer server(true);
+    const auto lookups = std::make_shared<Lookups>();
+    Opening opening(host.toStdString(), server.port(), resolver(lookups, server.port()));
+    QVERIFY(opening.finish());
+    QCOMPARE(opening.result, kMonitorOk);
+    QVERIFY(opening.openAfterwards);
+    const std::lock_guard lock(lookups->mutex);
+    QCOMPARE(lookups->hosts.size(), std::size_t(lookedUp ? 1 : 0));
+    if (lookedUp) {
+        QCOMPARE(lookups->hosts.front(), host.toStdString());
+        QVERIFY(lookups->thread != opening.opener);
+    }
+}
+
+void TestTcpLine::interruptionEndsTheWait_data()
+{
+    QTest::addColumn<bool>("lookupHangs");
+
+    QTest::newRow("a lookup that never returns") << true;
+    QTest::newRow("a connection that never completes") << false;
+}
+
+void TestTcpLine::interruptionEndsTheWait()
+{
+    QFETCH(bool, lookupHangs);
+
+    const LoopbackServer full(false);
+    const auto lookups = std::make_shared<Lookups>();
+    const std::string host = lookupHangs ? "hanging-bridge.test" : "127.0.0.1";
+    lookups->held = true;
+    Opening opening(host, full.port(), resolver(lookups, std::nullopt));
+    if (lookupHangs)
+        QTRY_VERIFY(lookups->entered);
+
+    interruptMonitorLibrary();
+    const bool finished = opening.finish();
+    lookups->released = true;
+    QVERIFY(finished);
+    QCOMPARE(opening.result, kMonitorLinkFailed);
+    QVERIFY(!opening.openAfterwards);
+    const QByteArray detail = QByteArray::fromStdString(opening.detail);
+    QVERIFY2(detail.startsWith("cannot connect to " + QByteArray::fromStdString(host) + ":"
+                 + QByteArray::number(full.port()) + ": "),
+        detail.constData());
+    QVERIFY2(detail.endsWith("given up, the program is ending"), detail.constData());
+}
+
+void TestTcpLine::windowThreadNeverWaitsForALookup()
+{
+    const LoopbackServer server(true);
+    const auto lookups = std::make_shared<Lookups>();
+    lookups->held = true;
+    // This test's own thread is the application's, as the window's is.
+    TcpLine line(
+        TcpAddress { "window-bridge.test", server.port() }, resolver(lookups, server.port()));
+    std::string detail;
+    QCOMPARE(line.open(detail), kMonitorLinkFailed);
+    QCOMPARE(detail,
+        "cannot connect to window-bridge.test:" + std::to_string(server.port())
+            + ": looking up window-bridge.test: still under way");
+    QTRY_VERIFY(lookups->entered);
+
+    // The lookup ends on its own thread; its answer then serves without another lookup.
+    lookups->released = true;
+    QTRY_COMPARE(line.open(detail), kMonitorOk);
+    QVERIFY(line.isOpen());
+    const std::lock_guard lock(lookups->mutex);
+    QCOMPARE(lookups->hosts.size(), std::size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestTcpLine)
+#include "tst_tcpline.moc"
