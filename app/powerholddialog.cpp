@@ -3,6 +3,7 @@
 
 #include "app/challengefigures.h"
 #include "app/debuglogchoice.h"
+#include "app/imagefiles.h"
 #include "app/terminationsignals.h"
 #include "app/version.h"
 #include "dialogs/configchallengedialog.h"
@@ -12,10 +13,12 @@
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/monitorlibrary.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -47,7 +50,8 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
-    setWindowIcon(QIcon(QStringLiteral("phicon.gif")));
+    setWindowIcon(QIcon(imageFile(QStringLiteral("phicon.gif"))));
+    label_2->setPixmap(QPixmap(imageFile(QStringLiteral("T5LogoPowerhold.PNG"))));
     this->debugMode = debugMode;
     // A logout, kill or Ctrl+C ends the program as "Close" does, at any point from here on.
     connect(new TerminationSignals(this), &TerminationSignals::received, this,
@@ -134,7 +138,8 @@ void PowerholdDialog::openDebugLog()
     QString fileName;
     for (;;) {
         fileName = QFileDialog::getSaveFileName(
-            this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
+            this, tr("Log File"), proposedDebugLogFile(QDir::currentPath(), QDir::homePath()),
+            tr("HTML Files (*.html)"));
         if (!isSameFile(fileName, recording))
             break;
         tellRower(recordingChosenText(recording));

@@ -8,6 +8,9 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +47,8 @@ private slots:
     void virtualErgSliderSetsThePower();
     void virtualErgDialogClearOfGaugeAndNumber_data();
     void virtualErgDialogClearOfGaugeAndNumber();
+    void picturesFromAnyFolder_data();
+    void picturesFromAnyFolder();
 };
 
 void TestMainWindow::initTestCase()
@@ -296,6 +301,47 @@ void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber()
                            .arg(area.y())
                            .arg(area.width())
                            .arg(area.height())));
+    }
+}
+
+void TestMainWindow::picturesFromAnyFolder_data()
+{
+    QTest::addColumn<bool>("ownPictures"); // pictures of the same names in the current folder
+
+    QTest::newRow("built in") << false;
+    QTest::newRow("the current folder's own") << true;
+}
+
+// Started from a folder without the pictures, the window still shows its logo and icon, the
+// ones built into the program; pictures put into the current folder win over those.
+void TestMainWindow::picturesFromAnyFolder()
+{
+    QFETCH(bool, ownPictures);
+    QTemporaryDir folder;
+    const QSize own(7, 5);
+    if (ownPictures) {
+        QImage picture(own, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(folder.filePath(QStringLiteral("T5LogoPowerhold.PNG")), "PNG"));
+        QVERIFY(picture.save(folder.filePath(QStringLiteral("phicon.gif")), "PNG"));
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    PowerholdDialog window(nullptr, false);
+    QDir::setCurrent(before);
+
+    const QPixmap logo = window.label_2->pixmap();
+    QVERIFY(!logo.isNull());
+    QVERIFY(!window.windowIcon().isNull());
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    QVERIFY(!iconSizes.isEmpty());
+    if (ownPictures) {
+        QCOMPARE(logo.size(), own);
+        QCOMPARE(iconSizes.constFirst(), own);
+    } else {
+        QCOMPARE(logo.size(), QImage(QStringLiteral(":/images/T5LogoPowerhold.PNG")).size());
+        QVERIFY(logo.width() > own.width());
+        QCOMPARE(iconSizes.constFirst(), QImage(QStringLiteral(":/images/phicon.gif")).size());
     }
 }
 

@@ -71,7 +71,8 @@ play() {
     [ "$last_state" = "<TD>APPSTATE_EXIT</TD>" ] || fail "last row is not APPSTATE_EXIT: $last_state"
 }
 
-# The program reads its icon and logo from the current directory.
+# From the program's own folder (the installed program's is /usr/games, without pictures: the
+# ones built into it show).
 cd "$(dirname "$binary")"
 for round in $(seq 1 "$rounds"); do
     play
