@@ -16,11 +16,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     appState = APPSTATE_UNCONFIGURED;
     configDialog = new ConfigChallengeDialog(this);
     startDialog = new StartChallengeDialog(this);
+    keepAbove(startDialog);
     virtualErgDialog = new VirtualErgDialog(this);
     summaryDialog = new SummaryDialog(this);
     discoveryCountdown = 0;
@@ -126,6 +129,7 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
     connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
     virtualErgDialog->setWindowFlags(
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    keepAbove(virtualErgDialog);
     virtualErgDialog->placeBeside(screen()->availableGeometry());
     virtualErgDialog->show();
     virtualErgDialog->verticalSlider->setFocus();
@@ -156,6 +160,19 @@ void PowerholdDialog::openDebugLog()
     }
     // Which build wrote the log, so that a log sent in with a question can be placed.
     logger.logEvent("Powerhold version", QStringLiteral(POWERHOLD_VERSION));
+}
+
+// A Wayland client cannot place its own windows: a panel stays above the main window only as
+// its transient child, which the compositor then places. Its parent's native window does not
+// exist yet when the panel is made, so Qt would leave the panel without one. Under X11 the
+// panels keep the place that they are given, as before.
+void PowerholdDialog::keepAbove(QWidget *panel)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return;
+    winId();
+    panel->winId();
+    panel->windowHandle()->setTransientParent(windowHandle());
 }
 
 void PowerholdDialog::tellRower(const QString &text)

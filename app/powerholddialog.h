@@ -52,6 +52,7 @@ private:
     void openDebugLog();
     // Says it on standard error and in a message box over the window.
     void tellRower(const QString &text);
+    void keepAbove(QWidget *panel);
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();

@@ -23,12 +23,18 @@ void TestHidId::marksOnlyRowingMonitors_data()
     QTest::addColumn<int>("status");
 
     const QByteArray mark("ID_POWERHOLD_ROWING_MONITOR=1\n");
-    QTest::newRow("monitor") << "/sys/class/hidraw/hidraw0" << "" << mark << 0;
-    QTest::newRow("monitor, from DEVPATH") << "" << "/class/hidraw/hidraw0" << mark << 0;
-    QTest::newRow("keyboard beside it") << "/sys/class/hidraw/hidraw1" << "" << QByteArray() << 0;
-    QTest::newRow("keyboard, from DEVPATH") << "" << "/class/hidraw/hidraw1" << QByteArray() << 0;
-    QTest::newRow("monitor pulled out") << "/sys/class/hidraw/hidraw2" << "" << QByteArray() << 1;
-    QTest::newRow("no device named") << "" << "" << QByteArray() << 2;
+    QTest::newRow("monitor") << "/sys/class/hidraw/hidraw0"
+                             << "" << mark << 0;
+    QTest::newRow("monitor, from DEVPATH") << ""
+                                           << "/class/hidraw/hidraw0" << mark << 0;
+    QTest::newRow("keyboard beside it") << "/sys/class/hidraw/hidraw1"
+                                        << "" << QByteArray() << 0;
+    QTest::newRow("keyboard, from DEVPATH") << ""
+                                            << "/class/hidraw/hidraw1" << QByteArray() << 0;
+    QTest::newRow("monitor pulled out") << "/sys/class/hidraw/hidraw2"
+                                        << "" << QByteArray() << 1;
+    QTest::newRow("no device named") << ""
+                                     << "" << QByteArray() << 2;
 }
 
 void TestHidId::marksOnlyRowingMonitors()

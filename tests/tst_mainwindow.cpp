@@ -2,6 +2,7 @@
 #include "app/challengefigures.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -224,9 +226,15 @@ void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
     QVERIFY(dialog);
     QCOMPARE(dialog->isVisible(), shown);
     QCOMPARE(window.windowTitle(), title);
+    const auto *start = window.findChild<StartChallengeDialog *>();
+    QVERIFY(start && start->windowHandle());
+    QCOMPARE(start->windowHandle()->transientParent(), window.windowHandle());
     if (!shown)
         return;
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Virtual Erg"));
+    // Kept above the main window where the system places windows itself (Wayland).
+    QVERIFY(dialog->windowHandle());
+    QCOMPARE(dialog->windowHandle()->transientParent(), window.windowHandle());
     QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // Escape would leave the player nothing to steer with: the dialog stays.

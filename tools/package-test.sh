@@ -32,7 +32,7 @@ rm -rf "$pkg_dir"
 mkdir -p "$pkg_dir/powerhold"
 git ls-files -z --cached --others --exclude-standard | tar -cf - --null -T - |
     tar -xf - -C "$pkg_dir/powerhold"
-(cd "$pkg_dir/powerhold" && dpkg-buildpackage -us -uc -b >"$pkg_dir/build.log" 2>&1) || {
+(cd "$pkg_dir/powerhold" && DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b >"$pkg_dir/build.log" 2>&1) || {
     tail -n 40 "$pkg_dir/build.log" >&2
     fail "dpkg-buildpackage failed (whole log: $pkg_dir/build.log)"
 }
@@ -47,7 +47,7 @@ emulator_deb=$pkg_dir/powerhold-emulator_${version}_$arch.deb
 
 # Overrides, each with its reason, live in debian/*.lintian-overrides.
 status=0
-lintian --fail-on error,warning --info "$pkg_dir/powerhold_${version}_$arch.changes" \
+lintian --fail-on error,warning --display-info --show-overrides "$pkg_dir/powerhold_${version}_$arch.changes" \
     >"$pkg_dir/lintian.txt" 2>&1 || status=$?
 cat "$pkg_dir/lintian.txt"
 [ "$status" -eq 0 ] || fail "lintian finds errors or warnings"
