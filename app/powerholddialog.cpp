@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -127,10 +128,14 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
     setPower(virtualErgDialog->verticalSlider->value());
     connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
     connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
-    virtualErgDialog->setWindowFlags(
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    keepAbove(virtualErgDialog);
-    virtualErgDialog->placeBeside(screen()->availableGeometry());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        dockVirtualErg();
+    } else {
+        virtualErgDialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint
+                                         | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+        keepAbove(virtualErgDialog);
+        virtualErgDialog->placeBeside(screen()->availableGeometry());
+    }
     virtualErgDialog->show();
     virtualErgDialog->verticalSlider->setFocus();
 }
@@ -173,6 +178,40 @@ void PowerholdDialog::keepAbove(QWidget *panel)
     winId();
     panel->winId();
     panel->windowHandle()->setTransientParent(windowHandle());
+}
+
+// On Wayland the compositor places every window itself, and a desktop shell may put a window
+// of its own anywhere, the gauge included (weston picks a spot at random). Inside the main
+// window, in the corner where it stands on X11, the Virtual Erg is always clear of the gauge
+// and the number.
+void PowerholdDialog::dockVirtualErg()
+{
+    dockedVirtualErgSize = virtualErgDialog->size();
+    virtualErgDialog->setParent(this, Qt::Widget);
+    virtualErgDialog->setAutoFillBackground(true);
+    placeDockedVirtualErg();
+    virtualErgDialog->raise();
+}
+
+// In the bottom right corner, below the number; its slider gives up height where the window
+// is short.
+void PowerholdDialog::placeDockedVirtualErg()
+{
+    constexpr int kMargin = 8;
+    const int top = currentWattsLabel->mapTo(this, QPoint(0, currentWattsLabel->height())).y()
+        + kMargin;
+    constexpr int kLeastHeight = 200;
+    QSize size = dockedVirtualErgSize;
+    size.setHeight(std::max(std::min(size.height(), height() - kMargin - top), kLeastHeight));
+    virtualErgDialog->setGeometry(
+        QRect(QPoint(width() - kMargin - size.width(), height() - kMargin - size.height()), size));
+}
+
+void PowerholdDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (virtualErgDialog && !virtualErgDialog->isWindow())
+        placeDockedVirtualErg();
 }
 
 void PowerholdDialog::tellRower(const QString &text)

@@ -42,6 +42,9 @@ public:
     PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock = {});
     ~PowerholdDialog() override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void updateCurrentWatts();
 
@@ -53,6 +56,8 @@ private:
     // Says it on standard error and in a message box over the window.
     void tellRower(const QString &text);
     void keepAbove(QWidget *panel);
+    void dockVirtualErg();
+    void placeDockedVirtualErg();
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
@@ -74,6 +79,7 @@ private:
     ConfigChallengeDialog *configDialog = nullptr;
     StartChallengeDialog *startDialog = nullptr;
     VirtualErgDialog *virtualErgDialog = nullptr;
+    QSize dockedVirtualErgSize; // its own size, inside the main window on Wayland
     SummaryDialog *summaryDialog = nullptr;
     T5Logger logger;
     T5Erg erg;

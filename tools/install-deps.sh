@@ -15,9 +15,11 @@ libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spart
 TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
 xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils"
 # debhelper builds the package, lintian and appstreamcli judge it; weston's headless backend
-# with qt6-wayland plays a Wayland desktop.
+# with qt6-wayland plays a Wayland desktop, where at-spi2-core and python3-pyatspi drive the
+# program through its accessibility tree on a private session bus.
 PACKAGE_PACKAGES="dpkg-dev debhelper devscripts lintian appstream desktop-file-utils man-db
-xvfb xauth xdotool x11-apps x11-utils imagemagick openbox weston qt6-wayland xxd"
+xvfb xauth xdotool x11-apps x11-utils imagemagick openbox weston qt6-wayland xxd at-spi2-core
+python3-pyatspi dbus-daemon"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
 
 packages=""

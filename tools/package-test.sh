@@ -4,7 +4,8 @@
 # ${BUILD_DIR:-build}/package/, where the .deb files stay), has lintian judge them (no error, no
 # warning) and appstreamcli the AppStream metadata, installs them on this machine with apt-get,
 # checks what they installed (the udev rule and its program included) and starts the installed
-# game from another folder, offscreen, on a virtual X display and through a whole challenge.
+# game from another folder, offscreen, on a virtual X display and through a whole challenge,
+# then through one on a Wayland desktop (weston, headless) against the virtual erg.
 # Needs root or sudo; installs what it needs (tools/install-deps.sh package, apt-get build-dep)
 # and removes the packages again when it ends. lintian's output lands in
 # ${BUILD_DIR:-build}/package/lintian.txt.
@@ -146,4 +147,8 @@ grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
     fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
 xvfb-run -a "$top/tests/e2e/challenge.sh" /usr/games/powerhold "$build_dir/e2e-installed"
+# On a Wayland desktop (weston, headless), against the virtual erg; a skip (77) is a failure
+# here, where everything it needs has been installed.
+"$top/tests/e2e/wayland.sh" /usr/games/powerhold "$build_dir/e2e-installed" ||
+    fail "the challenge on weston failed or could not run"
 echo "PASS: $(basename "$deb") and $(basename "$emulator_deb") pass lintian, install, and the installed Powerhold plays"
