@@ -48,7 +48,7 @@ emulator_deb=$pkg_dir/powerhold-emulator_${version}_$arch.deb
 
 # Overrides, each with its reason, live in debian/*.lintian-overrides.
 status=0
-lintian --fail-on error,warning --display-info --show-overrides "$pkg_dir/powerhold_${version}_$arch.changes" \
+lintian --fail-on error,warning --display-info "$pkg_dir/powerhold_${version}_$arch.changes" \
     >"$pkg_dir/lintian.txt" 2>&1 || status=$?
 cat "$pkg_dir/lintian.txt"
 [ "$status" -eq 0 ] || fail "lintian finds errors or warnings"
