@@ -175,7 +175,8 @@ void PowerholdDialog::keepAbove(QWidget *panel)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return;
-    winId();
+    if (!windowHandle())
+        create();
     panel->winId();
     panel->windowHandle()->setTransientParent(windowHandle());
 }
@@ -187,6 +188,9 @@ void PowerholdDialog::keepAbove(QWidget *panel)
 void PowerholdDialog::dockVirtualErg()
 {
     dockedVirtualErgSize = virtualErgDialog->size();
+    // Drawn in the main window's own surface: a native child (a subsurface of its own) would
+    // not show the slider's changes until the main window's next frame.
+    virtualErgDialog->setAttribute(Qt::WA_NativeWindow, false);
     virtualErgDialog->setParent(this, Qt::Widget);
     virtualErgDialog->setAutoFillBackground(true);
     placeDockedVirtualErg();

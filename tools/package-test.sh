@@ -123,7 +123,9 @@ descriptor_device hidraw1 "$keyboard_hex"
     fail "$helper does not mark a rowing monitor"
 [ -z "$("$helper" "$work/sys/hidraw1")" ] || fail "$helper marks a keyboard"
 
-[ "$(powerhold --version)" = "Powerhold $version" ] || fail "powerhold --version: $(powerhold --version)"
+# Debian puts /usr/games on the PATH of users, not of root: the full path, here.
+game=/usr/games/powerhold
+[ "$("$game" --version)" = "Powerhold $version" ] || fail "$game --version: $("$game" --version)"
 powerhold-emulator --help | grep -q "serial:PATH" || fail "powerhold-emulator --help says nothing useful"
 
 # The program waits in its configuration dialog until it is killed: a timeout (124) is a
@@ -139,16 +141,16 @@ run_installed() { # name, then the command that starts powerhold
         fail "installed powerhold ($name) ended with status $status instead of running"
     fi
 }
-run_installed offscreen env QT_QPA_PLATFORM=offscreen timeout 5 powerhold
-run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 powerhold
+run_installed offscreen env QT_QPA_PLATFORM=offscreen timeout 5 "$game"
+run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 "$game"
 # As the menu's action starts it: --monitor on the command line wins over the variable.
-run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 powerhold --monitor sim
+run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor sim
 grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
     fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
-xvfb-run -a "$top/tests/e2e/challenge.sh" /usr/games/powerhold "$build_dir/e2e-installed"
+xvfb-run -a "$top/tests/e2e/challenge.sh" "$game" "$build_dir/e2e-installed"
 # On a Wayland desktop (weston, headless), against the virtual erg; a skip (77) is a failure
 # here, where everything it needs has been installed.
-"$top/tests/e2e/wayland.sh" /usr/games/powerhold "$build_dir/e2e-installed" ||
+"$top/tests/e2e/wayland.sh" "$game" "$build_dir/e2e-installed" ||
     fail "the challenge on weston failed or could not run"
 echo "PASS: $(basename "$deb") and $(basename "$emulator_deb") pass lintian, install, and the installed Powerhold plays"

@@ -4,7 +4,8 @@
 # for a Wayland compositor that takes no synthetic input: types the weight, presses "Start!",
 # pushes the Virtual Erg's slider above the target, has a screenshot taken, pulls the slider
 # below the target and presses "Close" on the summary. Checks in the screenshot that nothing,
-# the Virtual Erg included, covers the gauge.
+# the Virtual Erg included, covers the gauge, and that the Virtual Erg shows right of it with
+# its slider filled to the power set.
 #
 # usage: wayland.py SCREENSHOT_COMMAND PICTURE
 # SCREENSHOT_COMMAND runs (through the shell) while the challenge is under way and writes
@@ -112,6 +113,22 @@ def gauge_whole(picture):
     if len({(box[0], box[2]) for box in boxes.values()}) != 1:
         fail("the gauge's bars differ in width, something covers part of them: %s" % boxes)
     print("gauge bars whole in the screenshot: %s" % boxes)
+    return red[2]
+
+
+def erg_slider_filled(picture, gauge_right):
+    """Right of the gauge, the Virtual Erg's slider shows the power it was set to: a filled
+    groove in the style's blue, not the empty one it had at the start."""
+    width, height, data = pixels(picture)
+    blue = 0
+    for y in range(height):
+        for x in range(gauge_right + 1, width):
+            r, g, b = data[3 * (width * y + x):3 * (width * y + x) + 3]
+            if b > 180 and r < 120 and b - g > 40:
+                blue += 1
+    print("Virtual Erg slider: %d filled pixels right of the gauge" % blue)
+    if blue < 100:
+        fail("the Virtual Erg's slider does not show its power right of the gauge: %s" % picture)
 
 
 def main():
@@ -126,9 +143,10 @@ def main():
         find(app, "slider")))
     slider.queryValue().currentValue = 30  # 120 W against the 80 W target
     wait_for("the challenge under way", lambda: find(app, "label", "Time Rowed: 00:02"))
+    time.sleep(1)  # a frame or two for the slider's new place
     subprocess.run(sys.argv[1], shell=True, check=True)
 
-    gauge_whole(sys.argv[2])
+    erg_slider_filled(sys.argv[2], gauge_whole(sys.argv[2]))
 
     slider.queryValue().currentValue = 5  # 20 W: the challenge ends
     close = wait_for("summary with its Close button", lambda: (
