@@ -131,8 +131,8 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         dockVirtualErg();
     } else {
-        virtualErgDialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint
-                                         | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+        virtualErgDialog->setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
         keepAbove(virtualErgDialog);
         virtualErgDialog->placeBeside(screen()->availableGeometry());
     }
@@ -146,9 +146,8 @@ void PowerholdDialog::openDebugLog()
     const QString recording = replayedRecording(QString::fromStdString(monitorSetting()));
     QString fileName;
     for (;;) {
-        fileName = QFileDialog::getSaveFileName(
-            this, tr("Log File"), proposedDebugLogFile(QDir::currentPath(), QDir::homePath()),
-            tr("HTML Files (*.html)"));
+        fileName = QFileDialog::getSaveFileName(this, tr("Log File"),
+            proposedDebugLogFile(QDir::currentPath(), QDir::homePath()), tr("HTML Files (*.html)"));
         if (!isSameFile(fileName, recording))
             break;
         tellRower(recordingChosenText(recording));
@@ -202,8 +201,8 @@ void PowerholdDialog::dockVirtualErg()
 void PowerholdDialog::placeDockedVirtualErg()
 {
     constexpr int kMargin = 8;
-    const int top = currentWattsLabel->mapTo(this, QPoint(0, currentWattsLabel->height())).y()
-        + kMargin;
+    const int top
+        = currentWattsLabel->mapTo(this, QPoint(0, currentWattsLabel->height())).y() + kMargin;
     constexpr int kLeastHeight = 200;
     QSize size = dockedVirtualErgSize;
     size.setHeight(std::max(std::min(size.height(), height() - kMargin - top), kLeastHeight));

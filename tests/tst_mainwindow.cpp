@@ -7,10 +7,10 @@
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
 
-#include <QLabel>
-#include <QLayout>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
