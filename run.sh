@@ -21,6 +21,6 @@ esac
 tools/install-deps.sh run
 tools/build.sh powerhold powerhold-emulator
 build_dir=${BUILD_DIR:-build}
-# The program reads its icon and logo from the current directory.
+# From the build folder, where the README's examples start it.
 cd "$build_dir"
 exec ./powerhold "$@"

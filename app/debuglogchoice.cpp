@@ -3,10 +3,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 constexpr char kReplayPrefix[] = "replay:";
+
+// Whether a file can be created in the folder: tried, since permission bits do not tell (root,
+// a read-only mount, access lists).
+bool canCreateFileIn(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".powerhold-XXXXXX")));
+    return probe.open();
 }
+} // namespace
 
 QString replayedRecording(const QString &monitorSetting)
 {
@@ -21,6 +30,12 @@ bool isSameFile(const QString &path, const QString &otherPath)
     // Empty for a file that does not exist: a new file is never the recording.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(otherPath).canonicalFilePath();
+}
+
+QString proposedDebugLogFile(const QString &currentFolder, const QString &homeFolder)
+{
+    const QString folder = canCreateFileIn(currentFolder) ? currentFolder : homeFolder;
+    return QDir(folder).filePath(QStringLiteral("debug.html"));
 }
 
 QString recordingChosenText(const QString &recording)

@@ -14,6 +14,11 @@ QString replayedRecording(const QString &monitorSetting);
 // it before it is read.
 bool isSameFile(const QString &path, const QString &otherPath);
 
+// The file that the log-file dialog proposes: debug.html in the current folder when this user
+// can create a file there, else in the home folder. Started from the menu, the current folder
+// may be one that only root may write.
+QString proposedDebugLogFile(const QString &currentFolder, const QString &homeFolder);
+
 // What the rower is told, in a message box and on standard error.
 QString recordingChosenText(const QString &recording);
 QString logNotOpenedText(const QString &fileName, const QString &reason);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "displaycheck.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+
 namespace {
 
 bool platformHasDisplay(const QString &platform, const DisplayEnvironment &environment)
@@ -10,6 +13,53 @@ bool platformHasDisplay(const QString &platform, const DisplayEnvironment &envir
     if (platform.startsWith(QLatin1String("wayland")))
         return !environment.waylandDisplay.isEmpty();
     return true;
+}
+
+// The platforms that Qt tries in turn: those named, else what the desktop session suggests
+// (Qt tries wayland first in a Wayland session, except under GNOME), else xcb.
+QStringList platformsTried(const DisplayEnvironment &environment)
+{
+    const QString named = !environment.platformArgument.isEmpty() ? environment.platformArgument
+                                                                  : environment.qpaPlatform;
+    QStringList platforms;
+    for (const QString &entry : named.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        platforms.append(entry.section(QLatin1Char(':'), 0, 0));
+    if (!platforms.isEmpty())
+        return platforms;
+    if (environment.sessionType == QLatin1String("wayland")
+        && !environment.desktop.contains(QLatin1String("gnome"), Qt::CaseInsensitive))
+        return { QStringLiteral("wayland"), QStringLiteral("xcb") };
+    return { QStringLiteral("xcb") };
+}
+
+// A plugin's file is named after its platform: libqxcb.so, libqwayland-generic.so.
+bool pluginInstalled(const QString &platform, const QStringList &plugins)
+{
+    if (plugins.isEmpty())
+        return true;
+    const QString stem = QStringLiteral("libq") + platform;
+    for (const QString &plugin : plugins) {
+        if (plugin.startsWith(stem)
+            && (plugin.size() == stem.size() || plugin.at(stem.size()) == QLatin1Char('.')
+                || plugin.at(stem.size()) == QLatin1Char('-')))
+            return true;
+    }
+    return false;
+}
+
+QStringList installedPlatformPlugins()
+{
+    QStringList folders { QLibraryInfo::path(QLibraryInfo::PluginsPath) };
+    for (const QString &folder :
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders.append(folder);
+    QStringList plugins;
+    for (const QString &folder : folders)
+        plugins += QDir(folder + QStringLiteral("/platforms")).entryList(QDir::Files);
+    const QString platformFolder = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!platformFolder.isEmpty())
+        plugins += QDir(platformFolder).entryList(QDir::Files);
+    return plugins;
 }
 
 } // namespace
@@ -26,6 +76,10 @@ DisplayEnvironment currentDisplayEnvironment(const QStringList &arguments)
     environment.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
     environment.display = qEnvironmentVariable("DISPLAY");
     environment.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    environment.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
+    environment.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP") + QLatin1Char(':')
+        + qEnvironmentVariable("XDG_SESSION_DESKTOP");
+    environment.platformPlugins = installedPlatformPlugins();
     return environment;
 }
 
@@ -49,4 +103,28 @@ const char *noDisplayLine()
 {
     return "Powerhold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); to play "
            "without one, run it on a virtual display: xvfb-run -a powerhold";
+}
+
+QString missingPlatformPlugin(const DisplayEnvironment &environment)
+{
+    QString missing;
+    for (const QString &platform : platformsTried(environment)) {
+        if (!platformHasDisplay(platform, environment))
+            continue;
+        if (pluginInstalled(platform, environment.platformPlugins))
+            return {};
+        if (missing.isEmpty())
+            missing = platform;
+    }
+    return missing;
+}
+
+QString missingPluginLine(const QString &platform)
+{
+    QString package;
+    if (platform.startsWith(QLatin1String("wayland")))
+        package = QStringLiteral(" (on Debian, in the package qt6-wayland)");
+    return QStringLiteral("Powerhold: Qt's platform plugin for %1 is not installed%2, and no other "
+                          "display can be used")
+        .arg(platform, package);
 }

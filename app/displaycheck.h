@@ -2,6 +2,7 @@
 #ifndef DISPLAYCHECK_H
 #define DISPLAYCHECK_H
 
+#include <QString>
 #include <QStringList>
 
 // What decides whether Qt will find a display, read before the QApplication exists.
@@ -11,6 +12,11 @@ struct DisplayEnvironment
     QString qpaPlatform; // QT_QPA_PLATFORM: a platform name, or several separated by ";"
     QString display; // DISPLAY
     QString waylandDisplay; // WAYLAND_DISPLAY
+    QString sessionType; // XDG_SESSION_TYPE: "wayland" has Qt try wayland before xcb
+    QString desktop; // XDG_CURRENT_DESKTOP and XDG_SESSION_DESKTOP
+    // The file names of the platform plugins that Qt can load (libqxcb.so and the like); empty
+    // when unknown, and then every platform counts as installed.
+    QStringList platformPlugins;
 };
 
 // The environment of this process, with -platform taken from the arguments (program name first).
@@ -24,5 +30,13 @@ bool displayAvailable(const DisplayEnvironment &environment);
 
 // The one line the program prints when displayAvailable is false.
 const char *noDisplayLine();
+
+// The platform whose plugin is missing when it alone could have reached the display named:
+// wayland on a Wayland desktop without qt6-wayland and without X, say, where Qt would abort.
+// Empty when a platform that Qt tries has both its plugin and its display, or none has a display.
+QString missingPlatformPlugin(const DisplayEnvironment &environment);
+
+// The one line the program prints, before it ends with status 1, for that platform.
+QString missingPluginLine(const QString &platform);
 
 #endif // DISPLAYCHECK_H

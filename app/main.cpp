@@ -21,8 +21,14 @@ int main(int argc, char *argv[])
     const QStringList rawArguments = argumentList(argc, argv);
     if (parseCommandLine(rawArguments).help)
         return std::fputs(qPrintable(usageText(settingsFilePath())), stdout) < 0 ? 1 : 0;
-    if (!displayAvailable(currentDisplayEnvironment(rawArguments))) {
+    const DisplayEnvironment display = currentDisplayEnvironment(rawArguments);
+    if (!displayAvailable(display)) {
         std::fprintf(stderr, "%s\n", noDisplayLine());
+        return 1;
+    }
+    // Qt aborts when no platform that it tries can start; a missing plugin is said plainly.
+    if (const QString platform = missingPlatformPlugin(display); !platform.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missingPluginLine(platform)));
         return 1;
     }
 

@@ -3,6 +3,7 @@
 
 #include "app/challengefigures.h"
 #include "app/debuglogchoice.h"
+#include "app/imagefiles.h"
 #include "app/terminationsignals.h"
 #include "app/version.h"
 #include "dialogs/configchallengedialog.h"
@@ -11,13 +12,18 @@
 #include "dialogs/virtualergdialog.h"
 #include "monitorlib/monitorlibrary.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,7 +52,8 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
-    setWindowIcon(QIcon(QStringLiteral("phicon.gif")));
+    setWindowIcon(QIcon(imageFile(QStringLiteral("phicon.gif"))));
+    label_2->setPixmap(QPixmap(imageFile(QStringLiteral("T5LogoPowerhold.PNG"))));
     this->debugMode = debugMode;
     // A logout, kill or Ctrl+C ends the program as "Close" does, at any point from here on.
     connect(new TerminationSignals(this), &TerminationSignals::received, this,
@@ -59,6 +66,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     appState = APPSTATE_UNCONFIGURED;
     configDialog = new ConfigChallengeDialog(this);
     startDialog = new StartChallengeDialog(this);
+    keepAbove(startDialog);
     virtualErgDialog = new VirtualErgDialog(this);
     summaryDialog = new SummaryDialog(this);
     discoveryCountdown = 0;
@@ -119,9 +127,14 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
     setPower(virtualErgDialog->verticalSlider->value());
     connect(virtualErgDialog->verticalSlider, &QSlider::valueChanged, this, setPower);
     connect(virtualErgDialog, &QDialog::rejected, virtualErgDialog, &QWidget::show);
-    virtualErgDialog->setWindowFlags(
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    virtualErgDialog->placeBeside(screen()->availableGeometry());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        dockVirtualErg();
+    } else {
+        virtualErgDialog->setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+        keepAbove(virtualErgDialog);
+        virtualErgDialog->placeBeside(screen()->availableGeometry());
+    }
     virtualErgDialog->show();
     virtualErgDialog->verticalSlider->setFocus();
 }
@@ -132,8 +145,8 @@ void PowerholdDialog::openDebugLog()
     const QString recording = replayedRecording(QString::fromStdString(monitorSetting()));
     QString fileName;
     for (;;) {
-        fileName = QFileDialog::getSaveFileName(
-            this, tr("Log File"), QStringLiteral("./debug.html"), tr("HTML Files (*.html)"));
+        fileName = QFileDialog::getSaveFileName(this, tr("Log File"),
+            proposedDebugLogFile(QDir::currentPath(), QDir::homePath()), tr("HTML Files (*.html)"));
         if (!isSameFile(fileName, recording))
             break;
         tellRower(recordingChosenText(recording));
@@ -150,6 +163,57 @@ void PowerholdDialog::openDebugLog()
     }
     // Which build wrote the log, so that a log sent in with a question can be placed.
     logger.logEvent("Powerhold version", QStringLiteral(POWERHOLD_VERSION));
+}
+
+// A Wayland client cannot place its own windows: a panel stays above the main window only as
+// its transient child, which the compositor then places. Its parent's native window does not
+// exist yet when the panel is made, so Qt would leave the panel without one. Under X11 the
+// panels keep the place that they are given, as before.
+void PowerholdDialog::keepAbove(QWidget *panel)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return;
+    if (!windowHandle())
+        create();
+    panel->winId();
+    panel->windowHandle()->setTransientParent(windowHandle());
+}
+
+// On Wayland the compositor places every window itself, and a desktop shell may put a window
+// of its own anywhere, the gauge included (weston picks a spot at random). Inside the main
+// window, in the corner where it stands on X11, the Virtual Erg is always clear of the gauge
+// and the number.
+void PowerholdDialog::dockVirtualErg()
+{
+    dockedVirtualErgSize = virtualErgDialog->size();
+    // Drawn in the main window's own surface: a native child (a subsurface of its own) would
+    // not show the slider's changes until the main window's next frame.
+    virtualErgDialog->setAttribute(Qt::WA_NativeWindow, false);
+    virtualErgDialog->setParent(this, Qt::Widget);
+    virtualErgDialog->setAutoFillBackground(true);
+    placeDockedVirtualErg();
+    virtualErgDialog->raise();
+}
+
+// In the bottom right corner, below the number; its slider gives up height where the window
+// is short.
+void PowerholdDialog::placeDockedVirtualErg()
+{
+    constexpr int kMargin = 8;
+    const int top
+        = currentWattsLabel->mapTo(this, QPoint(0, currentWattsLabel->height())).y() + kMargin;
+    constexpr int kLeastHeight = 200;
+    QSize size = dockedVirtualErgSize;
+    size.setHeight(std::max(std::min(size.height(), height() - kMargin - top), kLeastHeight));
+    virtualErgDialog->setGeometry(
+        QRect(QPoint(width() - kMargin - size.width(), height() - kMargin - size.height()), size));
+}
+
+void PowerholdDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (virtualErgDialog && !virtualErgDialog->isWindow())
+        placeDockedVirtualErg();
 }
 
 void PowerholdDialog::tellRower(const QString &text)

@@ -46,6 +46,9 @@ public:
     // before it ends, whichever way it ends.
     void endMonitorLink();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void updateCurrentWatts();
 
@@ -56,6 +59,9 @@ private:
     void openDebugLog();
     // Says it on standard error and in a message box over the window.
     void tellRower(const QString &text);
+    void keepAbove(QWidget *panel);
+    void dockVirtualErg();
+    void placeDockedVirtualErg();
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
@@ -80,6 +86,7 @@ private:
     ConfigChallengeDialog *configDialog = nullptr;
     StartChallengeDialog *startDialog = nullptr;
     VirtualErgDialog *virtualErgDialog = nullptr;
+    QSize dockedVirtualErgSize; // its own size, inside the main window on Wayland
     SummaryDialog *summaryDialog = nullptr;
     T5Logger logger;
     T5Erg erg;

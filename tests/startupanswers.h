@@ -23,6 +23,8 @@ struct StartUpAnswers
     QString logFile; // debug mode only; empty: the rower cancels the log-file dialog
     // The answers when the log-file dialog is asked again, in order; empty: cancel.
     QStringList laterLogFiles {};
+    // When set, receives the file that the log-file dialog proposes before it is answered.
+    std::shared_ptr<QString> proposedLogFile {};
     // When set, collects the text of every message box, each answered with its first button
     // (OK, or Yes when the file dialog asks before replacing a file).
     std::shared_ptr<QStringList> messages {};
@@ -48,6 +50,8 @@ inline void answerStartUpDialogs(const StartUpAnswers &answers)
             (yes ? yes : box->buttons().constFirst())->click();
         } else if (auto *files = qobject_cast<QFileDialog *>(modal); files && files != *answered) {
             *answered = files;
+            if (answers.proposedLogFile)
+                *answers.proposedLogFile = files->selectedFiles().value(0);
             const QString logFile = logFiles->isEmpty() ? QString() : logFiles->takeFirst();
             if (logFile.isEmpty()) {
                 files->reject();

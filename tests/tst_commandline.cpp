@@ -72,6 +72,8 @@ private slots:
     void parse();
     void display_data();
     void display();
+    void missingPlatformPlugin_data();
+    void missingPlatformPlugin();
     void programStart_data();
     void programStart();
 };
@@ -195,7 +197,77 @@ void TestCommandLine::display()
     QFETCH(QString, waylandDisplay);
     QFETCH(bool, available);
     QCOMPARE(
-        displayAvailable({ platformArgument, qpaPlatform, display, waylandDisplay }), available);
+        displayAvailable({ platformArgument, qpaPlatform, display, waylandDisplay, {}, {}, {} }),
+        available);
+}
+
+void TestCommandLine::missingPlatformPlugin_data()
+{
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QString>("sessionType");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<QStringList>("plugins");
+    QTest::addColumn<QString>("missing");
+
+    const QStringList withoutWayland { "libqxcb.so", "libqoffscreen.so", "libqminimal.so" };
+    const QStringList withWayland
+        = withoutWayland + QStringList { "libqwayland-generic.so", "libqwayland-egl.so" };
+    // A Wayland desktop without X: Qt tries wayland, then xcb, and would abort.
+    QTest::newRow("wayland session, no plugin, no X") << ""
+                                                      << "wayland"
+                                                      << ""
+                                                      << "wayland-0" << withoutWayland << "wayland";
+    QTest::newRow("wayland session, no plugin, X beside it") << ""
+                                                             << "wayland"
+                                                             << ":0"
+                                                             << "wayland-0" << withoutWayland << "";
+    QTest::newRow("wayland session with the plugin") << ""
+                                                     << "wayland"
+                                                     << ""
+                                                     << "wayland-0" << withWayland << "";
+    QTest::newRow("wayland named, no plugin") << "wayland"
+                                              << ""
+                                              << ":0"
+                                              << "wayland-0" << withoutWayland << "wayland";
+    QTest::newRow("wayland-egl named, with the plugin") << "wayland-egl"
+                                                        << ""
+                                                        << ""
+                                                        << "wayland-0" << withWayland << "";
+    QTest::newRow("a list: xcb after a missing wayland") << "wayland;xcb"
+                                                         << ""
+                                                         << ":0"
+                                                         << "wayland-0" << withoutWayland << "";
+    QTest::newRow("X session") << ""
+                               << "x11"
+                               << ":0"
+                               << "" << withoutWayland << "";
+    QTest::newRow("xcb without its plugin") << ""
+                                            << ""
+                                            << ":0"
+                                            << "" << QStringList { "libqoffscreen.so" } << "xcb";
+    QTest::newRow("offscreen") << "offscreen"
+                               << ""
+                               << ""
+                               << "" << withoutWayland << "";
+    QTest::newRow("plugins unknown") << "wayland"
+                                     << ""
+                                     << ""
+                                     << "wayland-0" << QStringList() << "";
+}
+
+// The display check names the one platform plugin whose absence leaves Qt no way to start.
+void TestCommandLine::missingPlatformPlugin()
+{
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QString, sessionType);
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(QStringList, plugins);
+    QFETCH(QString, missing);
+    DisplayEnvironment environment { {}, qpaPlatform, display, waylandDisplay, sessionType, {},
+        plugins };
+    QCOMPARE(::missingPlatformPlugin(environment), missing);
 }
 
 void TestCommandLine::programStart_data()
@@ -225,6 +297,12 @@ void TestCommandLine::programStart_data()
         << QByteArray() << 1 << QByteArrayList()
         << QByteArray("Powerhold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); to "
                       "play without one, run it on a virtual display: xvfb-run -a powerhold\n");
+    QTest::newRow("wayland plugin missing")
+        << QStringList {}
+        << QStringList { "DISPLAY=", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland-nosuch" }
+        << QByteArray() << 1 << QByteArrayList()
+        << QByteArray("Powerhold: Qt's platform plugin for wayland-nosuch is not installed (on "
+                      "Debian, in the package qt6-wayland), and no other display can be used\n");
     QTest::newRow("-platform offscreen without a display")
         << QStringList { "-platform", "offscreen" }
         << QStringList { "DISPLAY=", "QT_QPA_PLATFORM=", "POWERHOLD_MONITOR=", "XDG_CONFIG_HOME=@" }

@@ -7,6 +7,7 @@
 #include "startupanswers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,8 @@ private slots:
     void logFileThatCannotBeOpened();
     void recordingIsNeverTheLog_data();
     void recordingIsNeverTheLog();
+    void proposedInAWritableFolder_data();
+    void proposedInAWritableFolder();
 };
 
 void TestDebugLogFile::initTestCase()
@@ -179,6 +182,53 @@ void TestDebugLogFile::recordingIsNeverTheLog()
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().startsWith("<HTML>\n"));
     }
+}
+
+void TestDebugLogFile::proposedInAWritableFolder_data()
+{
+    QTest::addColumn<QString>("currentFolder"); // @ stands for a temporary folder
+    QTest::addColumn<bool>("inCurrentFolder"); // else in the home folder
+
+    // /sys refuses new files even to root; the menu may start the program in a folder that
+    // only root may write, or one that has since been removed.
+    QTest::newRow("writable folder") << "@" << true;
+    QTest::newRow("system folder") << "/sys" << false;
+    QTest::newRow("read-only folder") << "@/readonly" << false;
+    QTest::newRow("removed folder") << "@/removed" << false;
+}
+
+// The log-file dialog proposes debug.html where this user can write it; the rest of the dialog
+// and what follows stay as they were.
+void TestDebugLogFile::proposedInAWritableFolder()
+{
+    QFETCH(QString, currentFolder);
+    QFETCH(bool, inCurrentFolder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("readonly")));
+    QVERIFY(QFile::setPermissions(
+        dir.filePath(QStringLiteral("readonly")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (currentFolder.contains(QLatin1String("readonly")) && geteuid() == 0)
+        QSKIP("root may write into a read-only folder");
+    currentFolder.replace('@', dir.path());
+    const QString home = QDir::homePath();
+    const QString expected
+        = QDir(inCurrentFolder ? currentFolder : home).filePath(QStringLiteral("debug.html"));
+
+    QCOMPARE(proposedDebugLogFile(currentFolder, home), expected);
+
+    // As the program asks at start, from that folder.
+    if (currentFolder.endsWith(QLatin1String("removed")))
+        return; // a folder that does not exist cannot be the current one
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(currentFolder));
+    auto proposed = std::make_shared<QString>();
+    StartUpAnswers answers;
+    answers.proposedLogFile = proposed;
+    answerStartUpDialogs(answers);
+    StandardErrorCapture standardError;
+    PowerholdDialog window(nullptr, true);
+    QDir::setCurrent(before);
+    QCOMPARE(QFileInfo(*proposed).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
 }
 
 QTEST_MAIN(TestDebugLogFile)

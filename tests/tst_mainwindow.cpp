@@ -2,16 +2,20 @@
 #include "app/challengefigures.h"
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
+#include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -53,6 +57,8 @@ private slots:
     void virtualErgDialogClearOfGaugeAndNumber();
     void monitorProblemIsToldOnceBesideTheGame_data();
     void monitorProblemIsToldOnceBesideTheGame();
+    void picturesFromAnyFolder_data();
+    void picturesFromAnyFolder();
 };
 
 void TestMainWindow::initTestCase()
@@ -228,9 +234,15 @@ void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
     QVERIFY(dialog);
     QCOMPARE(dialog->isVisible(), shown);
     QCOMPARE(window.windowTitle(), title);
+    const auto *start = window.findChild<StartChallengeDialog *>();
+    QVERIFY(start && start->windowHandle());
+    QCOMPARE(start->windowHandle()->transientParent(), window.windowHandle());
     if (!shown)
         return;
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Virtual Erg"));
+    // Kept above the main window where the system places windows itself (Wayland).
+    QVERIFY(dialog->windowHandle());
+    QCOMPARE(dialog->windowHandle()->transientParent(), window.windowHandle());
     QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // Escape would leave the player nothing to steer with: the dialog stays.
@@ -367,6 +379,47 @@ void TestMainWindow::monitorProblemIsToldOnceBesideTheGame()
         QVERIFY(tick());
     QCOMPARE(messages().size(), 1);
     QCOMPARE(window.currentWattsLabel->text(), QStringLiteral("---"));
+}
+
+void TestMainWindow::picturesFromAnyFolder_data()
+{
+    QTest::addColumn<bool>("ownPictures"); // pictures of the same names in the current folder
+
+    QTest::newRow("built in") << false;
+    QTest::newRow("the current folder's own") << true;
+}
+
+// Started from a folder without the pictures, the window still shows its logo and icon, the
+// ones built into the program; pictures put into the current folder win over those.
+void TestMainWindow::picturesFromAnyFolder()
+{
+    QFETCH(bool, ownPictures);
+    QTemporaryDir folder;
+    const QSize own(7, 5);
+    if (ownPictures) {
+        QImage picture(own, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(folder.filePath(QStringLiteral("T5LogoPowerhold.PNG")), "PNG"));
+        QVERIFY(picture.save(folder.filePath(QStringLiteral("phicon.gif")), "PNG"));
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    PowerholdDialog window(nullptr, false);
+    QDir::setCurrent(before);
+
+    const QPixmap logo = window.label_2->pixmap();
+    QVERIFY(!logo.isNull());
+    QVERIFY(!window.windowIcon().isNull());
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    QVERIFY(!iconSizes.isEmpty());
+    if (ownPictures) {
+        QCOMPARE(logo.size(), own);
+        QCOMPARE(iconSizes.constFirst(), own);
+    } else {
+        QCOMPARE(logo.size(), QImage(QStringLiteral(":/images/T5LogoPowerhold.PNG")).size());
+        QVERIFY(logo.width() > own.width());
+        QCOMPARE(iconSizes.constFirst(), QImage(QStringLiteral(":/images/phicon.gif")).size());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

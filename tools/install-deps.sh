@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
-# running the program), test (that, and what the tests, the package check and the end-to-end
-# runs need) or fuzz (clang and libFuzzer for tools/fuzz.sh). Without a name: test.
+# running the program), test (that, and what the tests and the end-to-end runs need), package
+# (what tools/package-test.sh needs besides the Build-Depends that apt-get build-dep installs)
+# or fuzz (clang and libFuzzer for tools/fuzz.sh). Without a name: test.
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
@@ -13,6 +14,12 @@ libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spart
 # as a desktop does for the end-to-end runs that check placement.
 TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
 xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils"
+# debhelper builds the package, lintian and appstreamcli judge it; weston's headless backend
+# with qt6-wayland plays a Wayland desktop, where at-spi2-core and python3-pyatspi drive the
+# program through its accessibility tree on a private session bus.
+PACKAGE_PACKAGES="dpkg-dev debhelper devscripts lintian appstream desktop-file-utils man-db
+xvfb xauth xdotool x11-apps x11-utils imagemagick openbox weston qt6-wayland xxd at-spi2-core
+python3-pyatspi dbus-daemon"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
 
 packages=""
@@ -20,9 +27,10 @@ for set in ${*:-test}; do
     case $set in
     run) packages="$packages $RUN_PACKAGES" ;;
     test) packages="$packages $TEST_PACKAGES" ;;
+    package) packages="$packages $PACKAGE_PACKAGES" ;;
     fuzz) packages="$packages $FUZZ_PACKAGES" ;;
     *)
-        echo "usage: tools/install-deps.sh [run | test | fuzz]..." >&2
+        echo "usage: tools/install-deps.sh [run | test | package | fuzz]..." >&2
         exit 2
         ;;
     esac
