@@ -43,4 +43,8 @@ struct MonitorInUse
 };
 MonitorInUse monitorInUse();
 
+// The monitor in words once it has chosen its device: monitorInUse's description and the device.
+// Empty while the monitor has chosen none, or has had no choice to make.
+std::string monitorChoice();
+
 #endif // MONITORLIBRARY_H
