@@ -2,9 +2,9 @@
 #include "t5erg.h"
 
 #include "log/t5logger.h"
-#include "monitorlib/monitorlibrary.h"
 #include "monitorapi.h"
 #include "monitorerror.h"
+#include "monitorlib/monitorlibrary.h"
 
 namespace {
 

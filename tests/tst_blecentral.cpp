@@ -4,17 +4,17 @@
 // central finds the rower, connects, reads its Device Information, subscribes to Rower Data and
 // hears its notifications, all through the BlueZ D-Bus API.
 #include "erg/pollreply.h"
-#include "standarderror.h"
 #include "monitorlib/ble/blemonitor.h"
-#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
+#include "monitorlib/monitorerrors.h"
+#include "standarderror.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QJsonArray>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -326,10 +326,9 @@ void TestBleCentral::missingIdentity_data()
         << QJsonObject { { QStringLiteral("2a27"), "rev C" }, { QStringLiteral("2a24"), "RX-2" },
                { QStringLiteral("2a29"), "Rowing Co" } }
         << QStringList { "RX-2", "rev C", kRower };
-    QTest::newRow("no Device Information")
-        << QJsonObject {}
-        << QStringList { "Test Rower (C0:FF:EE:00:00:01)", "Test Rower (C0:FF:EE:00:00:01)",
-               kRower };
+    QTest::newRow("no Device Information") << QJsonObject {}
+                                           << QStringList { "Test Rower (C0:FF:EE:00:00:01)",
+                                                  "Test Rower (C0:FF:EE:00:00:01)", kRower };
 }
 
 // A rower without the three strings gives what it has in their place.
@@ -368,7 +367,7 @@ void TestBleCentral::strongestSignal()
 {
     const QString far = QStringLiteral("C0:FF:EE:00:00:0A");
     const QString near = QStringLiteral("C0:FF:EE:00:00:0B");
-    // The far one is listed first, so it is also the first heard.
+    // The far one has the lower address, so BlueZ's list of devices gives it first.
     startMock({ { QStringLiteral("rowers"),
         QJsonArray { rower(far, QStringLiteral("Far Rower"), -80),
             rower(near, QStringLiteral("Near Rower"), -45) } } });
@@ -390,9 +389,9 @@ void TestBleCentral::strongestSignal()
 // Once connected, the same rower is found again after a drop, whatever else advertises.
 void TestBleCentral::sameRowerAgain()
 {
-    const QString first = QStringLiteral("C0:FF:EE:00:00:0A");
-    const QString other = QStringLiteral("C0:FF:EE:00:00:0B");
-    // The other one is listed first, so it is also the first heard.
+    const QString first = QStringLiteral("C0:FF:EE:00:00:0B");
+    const QString other = QStringLiteral("C0:FF:EE:00:00:0A");
+    // The other one has the lower address, so BlueZ's list of devices gives it first.
     startMock({ { QStringLiteral("rowers"),
         QJsonArray { rower(other, QStringLiteral("Next Rower"), -70),
             rower(first, QStringLiteral("My Rower"), -50) } } });

@@ -223,10 +223,9 @@ void TestBleMonitor::distanceBetweenNotifications_data()
         << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(250, 1010),
                polled(750, 1030), arrives(1000, rowerData(104, 125, 150)), polled(1250, 1050),
                polled(1750, 1070), arrives(2000, rowerData(108, 125, 150)), polled(2250, 1090) };
-    QTest::newRow("twice a second")
-        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(250, 1010),
-               arrives(500, rowerData(102, 125, 150)), polled(750, 1030),
-               arrives(1000, rowerData(104, 125, 150)), polled(1250, 1050) };
+    QTest::newRow("twice a second") << std::vector<Step> { arrives(0, rowerData(100, 125, 150)),
+        polled(250, 1010), arrives(500, rowerData(102, 125, 150)), polled(750, 1030),
+        arrives(1000, rowerData(104, 125, 150)), polled(1250, 1050) };
     // 1.6 m a second in whole metres: every other notification repeats the figure before.
     QTest::newRow("a slow rower repeats its figure")
         << std::vector<Step> { arrives(0, rowerData(100, 312, 20)), polled(250, 1004),
@@ -237,10 +236,9 @@ void TestBleMonitor::distanceBetweenNotifications_data()
     QTest::newRow("speed from the power without a pace")
         << std::vector<Step> { arrives(0, rowerDataWithoutPace(100, 150)), polled(500, 1018),
                polled(1000, 1037) };
-    QTest::newRow("the rower stops")
-        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(500, 1020),
-               arrives(1000, rowerData(104, kFtmsNoPace, 0)), polled(1500, 1040),
-               polled(2000, 1040) };
+    QTest::newRow("the rower stops") << std::vector<Step> { arrives(0, rowerData(100, 125, 150)),
+        polled(500, 1020), arrives(1000, rowerData(104, kFtmsNoPace, 0)), polled(1500, 1040),
+        polled(2000, 1040) };
     QTest::newRow("a stop with a pace left standing")
         << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(500, 1020),
                arrives(1000, rowerData(104, 125, 0)), polled(1500, 1040) };
@@ -383,27 +381,22 @@ void TestBleMonitor::identity_data()
     QTest::addColumn<QString>("advertisedName");
     QTest::addColumn<QStringList>("identity"); // firmware, hardware, serial number
 
-    QTest::newRow("all three")
-        << QStringList { "4.1", "rev C", "~", "SN7", "~", "~" } << "Rower"
-        << QStringList { "4.1", "rev C", "SN7" };
-    QTest::newRow("model number and manufacturer name")
-        << QStringList { "~", "~", "~", "~", "RX-2", "Rowing Co" } << "Rower"
-        << QStringList { "RX-2", "Rowing Co RX-2", kAddress };
-    QTest::newRow("software revision, manufacturer name")
-        << QStringList { "~", "~", "2.0.1", "~", "~", "Rowing Co" } << "Rower"
-        << QStringList { "2.0.1", "Rowing Co", kAddress };
-    QTest::newRow("model number alone")
-        << QStringList { "~", "~", "~", "~", "RX-2", "~" } << "Rower"
-        << QStringList { "RX-2", "RX-2", kAddress };
+    QTest::newRow("all three") << QStringList { "4.1", "rev C", "~", "SN7", "~", "~" } << "Rower"
+                               << QStringList { "4.1", "rev C", "SN7" };
+    QTest::newRow("model number and manufacturer name") << QStringList { "~", "~", "~", "~", "RX-2",
+        "Rowing Co" } << "Rower" << QStringList { "RX-2", "Rowing Co RX-2", kAddress };
+    QTest::newRow("software revision, manufacturer name") << QStringList { "~", "~", "2.0.1", "~",
+        "~", "Rowing Co" } << "Rower" << QStringList { "2.0.1", "Rowing Co", kAddress };
+    QTest::newRow("model number alone") << QStringList { "~", "~", "~", "~", "RX-2", "~" }
+                                        << "Rower" << QStringList { "RX-2", "RX-2", kAddress };
     QTest::newRow("no Device Information")
         << QStringList { "~", "~", "~", "~", "~", "~" } << "Test Rower"
         << QStringList { "Test Rower (C0:FF:EE:00:00:01)", "Test Rower (C0:FF:EE:00:00:01)",
                kAddress };
     QTest::newRow("not even a name") << QStringList { "~", "~", "~", "~", "~", "~" } << ""
                                      << QStringList { kAddress, kAddress, kAddress };
-    QTest::newRow("empty and blank strings count as none")
-        << QStringList { "", "  ", "~", "", "RX-2", "~" } << "Rower"
-        << QStringList { "RX-2", "RX-2", kAddress };
+    QTest::newRow("empty and blank strings count as none") << QStringList { "", "  ", "~", "",
+        "RX-2", "~" } << "Rower" << QStringList { "RX-2", "RX-2", kAddress };
 }
 
 // A rower has no identity command to fail: each field is its own Device Information string, or

@@ -23,7 +23,8 @@ const QBluetoothUuid kFitnessMachineService(quint16(0x1826));
 const QBluetoothUuid kRowerData(quint16(0x2AD1));
 const QBluetoothUuid kDeviceInformation(quint16(0x180A));
 // The Device Information strings, and where each goes.
-const std::pair<quint16, std::optional<std::string> BleDeviceInformation::*> kInformationStrings[] = {
+using InformationString = std::optional<std::string> BleDeviceInformation::*;
+const std::pair<quint16, InformationString> kInformationStrings[] = {
     { 0x2A26, &BleDeviceInformation::firmwareRevision },
     { 0x2A27, &BleDeviceInformation::hardwareRevision },
     { 0x2A25, &BleDeviceInformation::serialNumber },
@@ -236,9 +237,10 @@ void BleCentral::chooseCandidate()
     std::string choice = "the Bluetooth rower " + strongest->first;
     if (!chosen.name().isEmpty())
         choice += " \"" + text(chosen.name()) + "\"";
-    choice += m_candidates.size() == 1
-        ? ", the only one heard"
-        : ", the strongest signal (" + std::to_string(chosen.rssi()) + " dBm) of "
+    if (m_candidates.size() == 1)
+        choice += ", the only one heard";
+    else
+        choice += ", the strongest signal (" + std::to_string(chosen.rssi()) + " dBm) of "
             + std::to_string(m_candidates.size()) + " rowers heard";
     qCDebug(lcBle) << "Chose" << choice.c_str();
     // Said here, since which rower it took matters to a rower in a room with several.

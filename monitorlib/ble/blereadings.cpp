@@ -104,15 +104,15 @@ uint16_t BleReadings::poll(std::vector<uint32_t> &reply, uint8_t &status, std::s
             char age[32];
             std::snprintf(age, sizeof age, "%.1f s",
                 std::chrono::duration<double>(now - *m_lastReading).count());
-            detail = "the latest reading from the Bluetooth rower " + m_device.address + " is " + age
-                + " old";
+            detail = "the latest reading from the Bluetooth rower " + m_device.address + " is "
+                + age + " old";
         }
         if (!m_lastRefusal.empty())
             detail += "; its last notification was refused: " + m_lastRefusal;
         return kMonitorTimeout;
     }
-    const auto frame = encodePollReply(
-        m_distance.tenthsAt(now), ftmsPollPace(m_data), ftmsPollPower(m_data));
+    const auto frame
+        = encodePollReply(m_distance.tenthsAt(now), ftmsPollPace(m_data), ftmsPollPower(m_data));
     reply.assign(frame.begin(), frame.end());
     m_toggle = !m_toggle;
     status = static_cast<uint8_t>((m_toggle ? kCsafeFrameToggle : 0)

@@ -198,9 +198,8 @@ double ftmsSpeed(const FtmsRowerData &data)
         return 0;
     if (data.instantaneousPace) {
         const uint16_t secondsPer500m = *data.instantaneousPace;
-        return secondsPer500m == 0 || secondsPer500m == kFtmsNoPace
-            ? 0
-            : kPaceMetres / secondsPer500m;
+        return secondsPer500m == 0 || secondsPer500m == kFtmsNoPace ? 0
+                                                                    : kPaceMetres / secondsPer500m;
     }
     if (data.instantaneousPower)
         return std::cbrt(*data.instantaneousPower / kWattsPerCubedSpeed);

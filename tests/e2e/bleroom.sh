@@ -47,14 +47,14 @@ log_shows() {
 
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-near=C0:FF:EE:00:00:01
-far=C0:FF:EE:00:00:02
+near=C0:FF:EE:00:00:02
+far=C0:FF:EE:00:00:01
 case "$mode" in
 anonymous)
     rowers="[{\"address\": \"$near\", \"identity\": {}}]"
     ;;
 two)
-    # The farther rower is listed first, so it is also the first heard.
+    # The farther rower has the lower address, so BlueZ's list of devices gives it first.
     rowers="[{\"address\": \"$far\", \"name\": \"Far Rower\", \"rssi\": -82},
              {\"address\": \"$near\", \"name\": \"Near Rower\", \"rssi\": -48}]"
     ;;
