@@ -367,10 +367,14 @@ void TestBleCentral::strongestSignal()
 {
     const QString far = QStringLiteral("C0:FF:EE:00:00:0A");
     const QString near = QStringLiteral("C0:FF:EE:00:00:0B");
-    // The far one has the lower address, so BlueZ's list of devices gives it first.
+    const QString remembered = QStringLiteral("C0:FF:EE:00:00:09");
+    // The far one has the lower address, so BlueZ's list of devices gives it first; the one
+    // BlueZ remembers from an earlier scan has no signal at all.
+    QJsonObject gone = rower(remembered, QStringLiteral("Gone Rower"), 0);
+    gone.insert(QStringLiteral("rssi"), QJsonValue::Null);
     startMock({ { QStringLiteral("rowers"),
         QJsonArray { rower(far, QStringLiteral("Far Rower"), -80),
-            rower(near, QStringLiteral("Near Rower"), -45) } } });
+            rower(near, QStringLiteral("Near Rower"), -45), gone } } });
     BleMonitor monitor { std::string() };
     StandardErrorCapture standardError;
     discover(monitor);
@@ -380,7 +384,7 @@ void TestBleCentral::strongestSignal()
     QVERIFY(notifying(near));
     QCOMPARE(deviceProperty(far, QStringLiteral("Connected")), QVariant(false));
     const std::string choice = "the Bluetooth rower C0:FF:EE:00:00:0B \"Near Rower\", the "
-                               "strongest signal (-45 dBm) of 2 rowers heard";
+                               "strongest signal (-45 dBm) of 3 rowers heard";
     QCOMPARE(monitor.chosenDevice(), choice);
     QVERIFY2(said.contains("Powerhold: " + QByteArray::fromStdString(choice) + "\n"), said);
     QCOMPARE(identity(monitor, IdentityField::SerialNumber), QStringLiteral("SN42"));

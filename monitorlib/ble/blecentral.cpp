@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -61,6 +62,13 @@ bool advertisesRower(const QBluetoothDeviceInfo &info)
     const quint16 types
         = quint8(data[kMachineTypeOffset]) | quint8(data[kMachineTypeOffset + 1]) << 8;
     return types & kRowerMachineType;
+}
+
+// The signal strength in dBm. BlueZ also lists the devices it heard in earlier scans, without a
+// signal, which Qt gives as 0: those are the weakest of all.
+int signalOf(const QBluetoothDeviceInfo &info)
+{
+    return info.rssi() == 0 ? std::numeric_limits<int>::min() : info.rssi();
 }
 
 // Device Information strings may carry trailing NULs.
@@ -232,7 +240,7 @@ void BleCentral::chooseCandidate()
     if (m_candidates.empty())
         return;
     const auto strongest = std::max_element(m_candidates.begin(), m_candidates.end(),
-        [](const auto &a, const auto &b) { return a.second.rssi() < b.second.rssi(); });
+        [](const auto &a, const auto &b) { return signalOf(a.second) < signalOf(b.second); });
     const QBluetoothDeviceInfo chosen = strongest->second;
     std::string choice = "the Bluetooth rower " + strongest->first;
     if (!chosen.name().isEmpty())

@@ -12,7 +12,8 @@ characteristics' short UUIDs ("2a26" firmware, "2a27" hardware, "2a25" serial nu
 software, "2a24" model number, "2a29" manufacturer name) to their texts; one left out is
 missing, and without any the rower offers no Device Information at all. Or "rowers", a list of
 such rowers on the one adapter, each a map with "address" and "identity" as above, and
-optionally "name" (advertised, "Test Rower" by default), "rssi" (dBm, -60 by default) and
+optionally "name" (advertised, "Test Rower" by default), "rssi" (dBm, -60 by default; null: none,
+as for a device that BlueZ remembers from an earlier scan) and
 "rowerData" (false: a fitness machine without Rower Data).
 '''
 
@@ -112,8 +113,12 @@ def add_rower(mock, rower):
         'ServiceData': dbus.Dictionary(
             {uuid('1826'): dbus.Array(service_data, signature='y', variant_level=1)},
             signature='sv', variant_level=1),
-        'RSSI': dbus.Int16(rower.get('rssi', -60), variant_level=1),
     })
+    rssi = rower.get('rssi', -60)
+    if rssi is None:
+        del device.props[bluez5.DEVICE_IFACE]['RSSI']
+    else:
+        device.props[bluez5.DEVICE_IFACE]['RSSI'] = dbus.Int16(rssi, variant_level=1)
     device.AddMethods(bluez5.DEVICE_IFACE, [
         ('Connect', '', '', connect),
         ('Disconnect', '', '', disconnect),
