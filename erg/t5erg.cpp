@@ -69,8 +69,15 @@ void T5Erg::discoverMonitors()
         result |= logIdentity(tkcmdsetDDI_serial_number, "KV Serial Number:", "SN: %s");
     }
 
-    if (static_cast<int>(kv20Count) + static_cast<int>(kv30Count) != 0 && result == 0)
+    if (static_cast<int>(kv20Count) + static_cast<int>(kv30Count) != 0 && result == 0) {
+        // A monitor that chose its device only now names it once it is found.
+        if (!found && debug) {
+            const std::string choice = monitorChoice();
+            if (!choice.empty())
+                logger->logEvent("Monitor", QString::fromLocal8Bit(choice.c_str()));
+        }
         found = true;
+    }
 
     if (debug)
         logger->logEvent(

@@ -36,6 +36,10 @@ public:
     // A description of code that says more than the fixed text, such as the device and the
     // system's error text of the last failure; nothing to use the fixed text.
     virtual std::optional<std::string> errorText(uint16_t /*code*/) { return std::nullopt; }
+    // The device that discovery found, in words, where the setting did not name it and the
+    // backend chose among several (the Bluetooth rower with the strongest signal); empty
+    // otherwise.
+    virtual std::string chosenDevice() const { return {}; }
     // True when the readings come from the simulated rower rather than a rowing machine.
     virtual bool simulated() const { return false; }
 };

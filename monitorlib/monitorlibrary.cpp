@@ -172,6 +172,19 @@ void shutDownMonitorLibrary()
     setMonitorLibraryInterrupted(false);
 }
 
+std::string monitorChoice()
+{
+    std::shared_ptr<MonitorBackend> backend;
+    std::string description;
+    {
+        const std::lock_guard lock(libraryMutex);
+        backend = activeBackend;
+        description = monitorSetUp.description;
+    }
+    const std::string device = backend ? backend->chosenDevice() : std::string();
+    return device.empty() ? device : description + ": " + device;
+}
+
 uint16_t tkcmdsetDDI_init()
 {
     std::shared_ptr<MonitorBackend> backend;

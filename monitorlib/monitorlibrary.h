@@ -58,5 +58,8 @@ void interruptMonitorLibrary();
 // holds is left to finish alone, outside Qt. Call it once no other thread calls the library.
 // Afterwards the library is uninitialised, as at start.
 void shutDownMonitorLibrary();
+// The monitor in words once it has chosen its device: monitorInUse's description and the device.
+// Empty while the monitor has chosen none, or has had no choice to make.
+std::string monitorChoice();
 
 #endif // MONITORLIBRARY_H

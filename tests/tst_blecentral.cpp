@@ -5,14 +5,16 @@
 // hears its notifications, all through the BlueZ D-Bus API.
 #include "erg/pollreply.h"
 #include "monitorlib/ble/blemonitor.h"
-#include "monitorlib/monitorerrors.h"
 #include "monitorlib/csafe/pollframe.h"
+#include "monitorlib/monitorerrors.h"
+#include "standarderror.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -113,6 +115,53 @@ bool notify(const QString &address, const QByteArray &hex)
             QVariantMap { { QStringLiteral("Value"), QByteArray::fromHex(hex) } } });
 }
 
+QVariant deviceProperty(const QString &address, const QString &name)
+{
+    return busProperty(devicePath(address), QStringLiteral("org.bluez.Device1"), name);
+}
+
+bool notifying(const QString &address)
+{
+    return busProperty(rowerDataPath(address), QStringLiteral("org.bluez.GattCharacteristic1"),
+        QStringLiteral("Notifying"))
+        .toBool();
+}
+
+// How often the program asked to connect to a device.
+int connectCalls(const QString &address)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"),
+        devicePath(address), kMockInterface, QStringLiteral("GetMethodCalls"));
+    call.setArguments({ QStringLiteral("Connect") });
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
+    int count = 0;
+    calls.beginArray();
+    while (!calls.atEnd()) {
+        QVariant ignored;
+        calls >> ignored;
+        ++count;
+    }
+    calls.endArray();
+    return count;
+}
+
+// The signal of a device as the adapter hears it now.
+bool setSignal(const QString &address, qint16 rssi)
+{
+    return callOnBus(devicePath(address), kMockInterface, QStringLiteral("UpdateProperties"),
+        { QStringLiteral("org.bluez.Device1"),
+            QVariantMap { { QStringLiteral("RSSI"), QVariant::fromValue(rssi) } } });
+}
+
+QJsonObject rower(const QString &address, const QString &name, int rssi, bool rowerData = true)
+{
+    return { { QStringLiteral("address"), address }, { QStringLiteral("name"), name },
+        { QStringLiteral("rssi"), rssi }, { QStringLiteral("rowerData"), rowerData } };
+}
+
 // The rower ends the connection, as when it is switched off or goes out of range.
 bool dropConnection(const QString &address)
 {
@@ -133,10 +182,14 @@ private slots:
 
     void scanConnectAndNotify();
     void droppedConnectionAndReconnect();
+    void missingIdentity_data();
     void missingIdentity();
     void chosenAddress();
     void adapterProblemsAreNamed_data();
     void adapterProblemsAreNamed();
+    void strongestSignal();
+    void sameRowerAgain();
+    void noRowerData();
 
 private:
     void startMock(const QJsonObject &parameters = {});
@@ -266,21 +319,35 @@ void TestBleCentral::droppedConnectionAndReconnect()
     QCOMPARE(readings.power, 80u);
 }
 
+void TestBleCentral::missingIdentity_data()
+{
+    QTest::addColumn<QJsonObject>("strings");
+    QTest::addColumn<QStringList>("expected"); // firmware, hardware, serial number
+
+    QTest::newRow("model number and manufacturer name")
+        << QJsonObject { { QStringLiteral("2a27"), "rev C" }, { QStringLiteral("2a24"), "RX-2" },
+               { QStringLiteral("2a29"), "Rowing Co" } }
+        << QStringList { "RX-2", "rev C", kRower };
+    QTest::newRow("no Device Information") << QJsonObject {}
+                                           << QStringList { "Test Rower (C0:FF:EE:00:00:01)",
+                                                  "Test Rower (C0:FF:EE:00:00:01)", kRower };
+}
+
+// A rower without the three strings gives what it has in their place.
 void TestBleCentral::missingIdentity()
 {
-    startMock(
-        { { QStringLiteral("identity"), QJsonObject { { QStringLiteral("2a27"), "rev C" } } } });
+    QFETCH(QJsonObject, strings);
+    QFETCH(QStringList, expected);
+
+    startMock({ { QStringLiteral("identity"), strings } });
     BleMonitor monitor { std::string() };
     discover(monitor);
     QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
 
-    QCOMPARE(identity(monitor, IdentityField::FirmwareVersion),
-        QStringLiteral("error 17: The Bluetooth rower C0:FF:EE:00:00:01 has no firmware revision "
-                       "(0x2A26) in its Device Information"));
-    QCOMPARE(identity(monitor, IdentityField::HardwareVersion), QStringLiteral("rev C"));
-    QCOMPARE(identity(monitor, IdentityField::SerialNumber),
-        QStringLiteral("error 17: The Bluetooth rower C0:FF:EE:00:00:01 has no serial number "
-                       "(0x2A25) in its Device Information"));
+    const QStringList got { identity(monitor, IdentityField::FirmwareVersion),
+        identity(monitor, IdentityField::HardwareVersion),
+        identity(monitor, IdentityField::SerialNumber) };
+    QCOMPARE(got, expected);
 }
 
 // ble:ADDRESS connects to that rower, however its address is written.
@@ -335,6 +402,78 @@ void TestBleCentral::adapterProblemsAreNamed()
     QVERIFY2(reason.startsWith(QStringLiteral("The Bluetooth scan failed: ")), qPrintable(reason));
     QCOMPARE(QString::fromStdString(monitor.errorText(kMonitorNotFound).value_or("")),
         QStringLiteral("No monitor found: t") + reason.mid(1));
+}
+
+// Of several rowers in the room, the one with the strongest signal, named on standard error.
+void TestBleCentral::strongestSignal()
+{
+    const QString far = QStringLiteral("C0:FF:EE:00:00:0A");
+    const QString near = QStringLiteral("C0:FF:EE:00:00:0B");
+    const QString remembered = QStringLiteral("C0:FF:EE:00:00:09");
+    // The far one has the lower address, so BlueZ's list of devices gives it first; the one
+    // BlueZ remembers from an earlier scan has no signal at all.
+    QJsonObject gone = rower(remembered, QStringLiteral("Gone Rower"), 0);
+    gone.insert(QStringLiteral("rssi"), QJsonValue::Null);
+    startMock({ { QStringLiteral("rowers"),
+        QJsonArray { rower(far, QStringLiteral("Far Rower"), -80),
+            rower(near, QStringLiteral("Near Rower"), -45), gone } } });
+    BleMonitor monitor { std::string() };
+    StandardErrorCapture standardError;
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    const QByteArray said = standardError.text();
+
+    QVERIFY(notifying(near));
+    QCOMPARE(deviceProperty(far, QStringLiteral("Connected")), QVariant(false));
+    const std::string choice = "the Bluetooth rower C0:FF:EE:00:00:0B \"Near Rower\", the "
+                               "strongest signal (-45 dBm) of 3 rowers heard";
+    QCOMPARE(monitor.chosenDevice(), choice);
+    QVERIFY2(said.contains("Powerhold: " + QByteArray::fromStdString(choice) + "\n"), said);
+    QCOMPARE(identity(monitor, IdentityField::SerialNumber), QStringLiteral("SN42"));
+}
+
+// Once connected, the same rower is found again after a drop, whatever else advertises.
+void TestBleCentral::sameRowerAgain()
+{
+    const QString first = QStringLiteral("C0:FF:EE:00:00:0B");
+    const QString other = QStringLiteral("C0:FF:EE:00:00:0A");
+    // The other one has the lower address, so BlueZ's list of devices gives it first.
+    startMock({ { QStringLiteral("rowers"),
+        QJsonArray { rower(other, QStringLiteral("Next Rower"), -70),
+            rower(first, QStringLiteral("My Rower"), -50) } } });
+    BleMonitor monitor { std::string() };
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    QVERIFY(notifying(first));
+
+    // The rower next door comes closer, or this one moves away, and the connection drops.
+    QVERIFY(setSignal(other, -30));
+    QVERIFY(setSignal(first, -85));
+    QVERIFY(dropConnection(first));
+    QTRY_VERIFY(discover(monitor) != kMonitorOk);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    QCOMPARE(deviceProperty(first, QStringLiteral("Connected")), QVariant(true));
+    QCOMPARE(connectCalls(other), 0);
+    QVERIFY(notify(first, "2100 6400"));
+    PollReadings readings;
+    QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
+    QCOMPARE(readings.power, 100u);
+}
+
+// A fitness machine without Rower Data is tried once, then passed over for the rest of the run.
+void TestBleCentral::noRowerData()
+{
+    const QString machine = QStringLiteral("C0:FF:EE:00:00:0C");
+    const QString rowerAddress = QStringLiteral("C0:FF:EE:00:00:0D");
+    startMock({ { QStringLiteral("rowers"),
+        QJsonArray { rower(machine, QStringLiteral("Machine"), -40, false),
+            rower(rowerAddress, QStringLiteral("Rower"), -75) } } });
+    BleMonitor monitor { std::string() };
+    // Each failed discovery asks again, as the program's ticks do.
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, 2 * kConnectTimeoutMs);
+    QVERIFY(notifying(rowerAddress));
+    QCOMPARE(connectCalls(machine), 1);
+    QVERIFY(monitor.chosenDevice().find("C0:FF:EE:00:00:0D") != std::string::npos);
 }
 
 QTEST_GUILESS_MAIN(TestBleCentral)

@@ -56,10 +56,11 @@ struct Fixture
         return result;
     }
     // Discovers, and connects the rower as the link would.
-    void connect(const BleReadings::Identity &identity = { "1.2.0", "rev B", "SN42" })
+    void connect(const BleDeviceInformation &device
+        = { kAddress, "Test Rower", "1.2.0", "rev B", "SN42", {}, {}, {} })
     {
         discover();
-        readings->connected(kAddress, identity);
+        readings->connected(device);
     }
     uint16_t poll(std::vector<uint32_t> &reply)
     {
@@ -89,6 +90,33 @@ std::vector<uint8_t> rowerData(uint32_t metres, uint16_t secondsPer500m, int16_t
         uint8_t(power >> 8) };
 }
 
+// The same without a pace: distance and power only.
+std::vector<uint8_t> rowerDataWithoutPace(uint32_t metres, int16_t watts)
+{
+    const auto power = static_cast<uint16_t>(watts);
+    return { 0x25, 0x00, uint8_t(metres), uint8_t(metres >> 8), uint8_t(metres >> 16),
+        uint8_t(power), uint8_t(power >> 8) };
+}
+
+// One step of a rower's story: at atMs a notification arrives, or (without one) the poll is
+// answered with `tenths` of a metre.
+struct Step
+{
+    int atMs = 0;
+    std::vector<uint8_t> notification;
+    uint32_t tenths = 0;
+};
+
+Step arrives(int atMs, std::vector<uint8_t> notification)
+{
+    return { atMs, std::move(notification), 0 };
+}
+
+Step polled(int atMs, uint32_t tenths)
+{
+    return { atMs, {}, tenths };
+}
+
 // The reply with its readings blanked: what is left is its shape, block ids, lengths and units.
 std::vector<uint32_t> shapeOf(std::vector<uint32_t> reply)
 {
@@ -99,6 +127,8 @@ std::vector<uint32_t> shapeOf(std::vector<uint32_t> reply)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<Step>)
+
 class TestBleMonitor : public QObject
 {
     Q_OBJECT
@@ -107,9 +137,12 @@ private slots:
     void replyMatchesSimulatedMonitor_data();
     void replyMatchesSimulatedMonitor();
     void discoveryReturnsAtOnce();
+    void distanceBetweenNotifications_data();
+    void distanceBetweenNotifications();
     void staleReadings_data();
     void staleReadings();
     void droppedConnectionAndReconnect();
+    void identity_data();
     void identity();
     void otherCommands();
     void pollWhileNotified();
@@ -173,12 +206,80 @@ void TestBleMonitor::discoveryReturnsAtOnce()
     QCOMPARE(ble.error(kMonitorNotFound),
         QStringLiteral("No monitor found: connecting to the Bluetooth rower C0:FF:EE:00:00:01"));
 
-    ble.readings->connected(kAddress, {});
+    ble.readings->connected({ kAddress, {}, {}, {}, {}, {}, {}, {} });
     QCOMPARE(ble.discover(), kMonitorOk);
     uint16_t count = 99;
     QCOMPARE(ble.monitor.discover(MonitorModel::KV20, 1, count), kMonitorOk);
     QCOMPARE(count, 0);
     QCOMPARE(ble.requests, 2);
+}
+
+void TestBleMonitor::distanceBetweenNotifications_data()
+{
+    QTest::addColumn<std::vector<Step>>("steps");
+
+    // 4 m a second: a pace of 125 s per 500 m.
+    QTest::newRow("once a second")
+        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(250, 1010),
+               polled(750, 1030), arrives(1000, rowerData(104, 125, 150)), polled(1250, 1050),
+               polled(1750, 1070), arrives(2000, rowerData(108, 125, 150)), polled(2250, 1090) };
+    QTest::newRow("twice a second") << std::vector<Step> { arrives(0, rowerData(100, 125, 150)),
+        polled(250, 1010), arrives(500, rowerData(102, 125, 150)), polled(750, 1030),
+        arrives(1000, rowerData(104, 125, 150)), polled(1250, 1050) };
+    // 1.6 m a second in whole metres: every other notification repeats the figure before.
+    QTest::newRow("a slow rower repeats its figure")
+        << std::vector<Step> { arrives(0, rowerData(100, 312, 20)), polled(250, 1004),
+               arrives(500, rowerData(100, 312, 20)), polled(750, 1012),
+               arrives(1000, rowerData(101, 312, 20)), polled(1250, 1014),
+               arrives(1500, rowerData(102, 312, 20)), polled(1750, 1024) };
+    // 150 W is 3.77 m a second.
+    QTest::newRow("speed from the power without a pace")
+        << std::vector<Step> { arrives(0, rowerDataWithoutPace(100, 150)), polled(500, 1018),
+               polled(1000, 1037) };
+    QTest::newRow("the rower stops") << std::vector<Step> { arrives(0, rowerData(100, 125, 150)),
+        polled(500, 1020), arrives(1000, rowerData(104, kFtmsNoPace, 0)), polled(1500, 1040),
+        polled(2000, 1040) };
+    QTest::newRow("a stop with a pace left standing")
+        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(500, 1020),
+               arrives(1000, rowerData(104, 125, 0)), polled(1500, 1040) };
+    QTest::newRow("silent for two seconds")
+        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(1000, 1040),
+               polled(2000, 1080), polled(2500, 1080), polled(3500, 1080) };
+    // The estimate had gone 0.6 m further than the rower's next figure: it waits there.
+    QTest::newRow("a figure behind the estimate")
+        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)), polled(900, 1036),
+               arrives(1000, rowerData(103, 125, 150)), polled(1100, 1036), polled(1250, 1040) };
+    // The figure stands while the pace goes on: each notification says that the rower is still
+    // short of its next whole metre, and the distance soon stands too.
+    QTest::newRow("a figure that stands")
+        << std::vector<Step> { arrives(0, rowerData(100, 125, 150)),
+               arrives(1000, rowerData(100, 125, 150)), polled(1500, 1030),
+               arrives(2000, rowerData(100, 125, 150)), polled(2500, 1030), polled(2750, 1040),
+               arrives(3000, rowerData(100, 125, 150)), polled(3250, 1040), polled(3750, 1040) };
+    QTest::newRow("the rower counts afresh")
+        << std::vector<Step> { arrives(0, rowerData(500, 125, 150)), polled(500, 5020),
+               arrives(1000, rowerData(0, 125, 150)), polled(1250, 10) };
+}
+
+// Between a rower's notifications the distance moves on at its speed, as the distance of a
+// monitor that counts all the time does; the game takes a distance that stands for a stop.
+void TestBleMonitor::distanceBetweenNotifications()
+{
+    QFETCH(std::vector<Step>, steps);
+
+    Fixture ble;
+    ble.connect();
+    const Clock::time_point start = ble.now;
+    for (const Step &step : steps) {
+        ble.now = start + std::chrono::milliseconds(step.atMs);
+        if (!step.notification.empty()) {
+            QCOMPARE(ble.readings->notified(step.notification), std::string());
+            continue;
+        }
+        std::vector<uint32_t> reply;
+        QCOMPARE(ble.poll(reply), kMonitorOk);
+        QCOMPARE(decodePollReply(reply.data()).meters, step.tenths);
+    }
 }
 
 void TestBleMonitor::staleReadings_data()
@@ -258,7 +359,7 @@ void TestBleMonitor::droppedConnectionAndReconnect()
         QStringLiteral("No monitor found: the Bluetooth rower C0:FF:EE:00:00:01 disconnected"));
 
     // Reconnected: the readings start afresh, so nothing from before the drop answers.
-    ble.readings->connected(kAddress, { "1.3.0", "rev B", "SN42" });
+    ble.readings->connected({ kAddress, "Test Rower", "1.3.0", "rev B", "SN42", {}, {}, {} });
     QCOMPARE(ble.discover(), kMonitorOk);
     QCOMPARE(ble.poll(), kMonitorTimeout);
     QCOMPARE(ble.readings->notified(rowerData(20, 150, 80)), std::string());
@@ -272,24 +373,59 @@ void TestBleMonitor::droppedConnectionAndReconnect()
     QCOMPARE(ble.requests, 3);
 }
 
-// Each identity field comes from its own Device Information characteristic; a missing one is an
-// error that names it, and the others still answer.
+void TestBleMonitor::identity_data()
+{
+    // The Device Information strings in the order firmware, hardware and software revision,
+    // serial number, model number, manufacturer name; "~" for one the rower lacks.
+    QTest::addColumn<QStringList>("strings");
+    QTest::addColumn<QString>("advertisedName");
+    QTest::addColumn<QStringList>("identity"); // firmware, hardware, serial number
+
+    QTest::newRow("all three") << QStringList { "4.1", "rev C", "~", "SN7", "~", "~" } << "Rower"
+                               << QStringList { "4.1", "rev C", "SN7" };
+    QTest::newRow("model number and manufacturer name") << QStringList { "~", "~", "~", "~", "RX-2",
+        "Rowing Co" } << "Rower" << QStringList { "RX-2", "Rowing Co RX-2", kAddress };
+    QTest::newRow("software revision, manufacturer name") << QStringList { "~", "~", "2.0.1", "~",
+        "~", "Rowing Co" } << "Rower" << QStringList { "2.0.1", "Rowing Co", kAddress };
+    QTest::newRow("model number alone") << QStringList { "~", "~", "~", "~", "RX-2", "~" }
+                                        << "Rower" << QStringList { "RX-2", "RX-2", kAddress };
+    QTest::newRow("no Device Information")
+        << QStringList { "~", "~", "~", "~", "~", "~" } << "Test Rower"
+        << QStringList { "Test Rower (C0:FF:EE:00:00:01)", "Test Rower (C0:FF:EE:00:00:01)",
+               kAddress };
+    QTest::newRow("not even a name") << QStringList { "~", "~", "~", "~", "~", "~" } << ""
+                                     << QStringList { kAddress, kAddress, kAddress };
+    QTest::newRow("empty and blank strings count as none") << QStringList { "", "  ", "~", "",
+        "RX-2", "~" } << "Rower" << QStringList { "RX-2", "RX-2", kAddress };
+}
+
+// A rower has no identity command to fail: each field is its own Device Information string, or
+// the best that it has in its place, as a monitor on USB gives its USB strings.
 void TestBleMonitor::identity()
 {
-    Fixture ble;
-    ble.connect({ "4.1", std::nullopt, "" });
+    QFETCH(QStringList, strings);
+    QFETCH(QString, advertisedName);
+    QFETCH(QStringList, identity);
 
+    const auto string = [&strings](int i) -> std::optional<std::string> {
+        if (strings[i] == QStringLiteral("~"))
+            return std::nullopt;
+        return strings[i].toStdString();
+    };
+    Fixture ble;
+    ble.connect({ kAddress, advertisedName.toStdString(), string(0), string(1), string(3),
+        string(2), string(4), string(5) });
+
+    QStringList got;
+    for (const IdentityField field : { IdentityField::FirmwareVersion,
+             IdentityField::HardwareVersion, IdentityField::SerialNumber }) {
+        std::optional<std::string> text;
+        QCOMPARE(ble.monitor.identity(field, 0, text), kMonitorOk);
+        QVERIFY(text);
+        got << QString::fromStdString(*text);
+    }
+    QCOMPARE(got, identity);
     std::optional<std::string> text;
-    QCOMPARE(ble.monitor.identity(IdentityField::FirmwareVersion, 0, text), kMonitorOk);
-    QCOMPARE(text, std::optional<std::string>("4.1"));
-    text.reset();
-    QCOMPARE(ble.monitor.identity(IdentityField::HardwareVersion, 0, text), kMonitorBadReply);
-    QCOMPARE(text, std::nullopt);
-    QCOMPARE(ble.error(kMonitorBadReply),
-        QStringLiteral("The Bluetooth rower C0:FF:EE:00:00:01 has no hardware revision (0x2A27) "
-                       "in its Device Information"));
-    QCOMPARE(ble.monitor.identity(IdentityField::SerialNumber, 0, text), kMonitorOk);
-    QCOMPARE(text, std::optional<std::string>(""));
     QCOMPARE(ble.monitor.identity(IdentityField::SerialNumber, 1, text), kMonitorNoUnit);
 }
 

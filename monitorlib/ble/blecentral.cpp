@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -24,16 +26,23 @@ Q_LOGGING_CATEGORY(lcBle, "powerhold.ble", QtWarningMsg)
 const QBluetoothUuid kFitnessMachineService(quint16(0x1826));
 const QBluetoothUuid kRowerData(quint16(0x2AD1));
 const QBluetoothUuid kDeviceInformation(quint16(0x180A));
-// In IdentityField's order: firmware revision, hardware revision, serial number.
-const QBluetoothUuid kIdentityCharacteristics[] = {
-    QBluetoothUuid(quint16(0x2A26)),
-    QBluetoothUuid(quint16(0x2A27)),
-    QBluetoothUuid(quint16(0x2A25)),
+// The Device Information strings, and where each goes.
+using InformationString = std::optional<std::string> BleDeviceInformation::*;
+const std::pair<quint16, InformationString> kInformationStrings[] = {
+    { 0x2A26, &BleDeviceInformation::firmwareRevision },
+    { 0x2A27, &BleDeviceInformation::hardwareRevision },
+    { 0x2A25, &BleDeviceInformation::serialNumber },
+    { 0x2A28, &BleDeviceInformation::softwareRevision },
+    { 0x2A24, &BleDeviceInformation::modelNumber },
+    { 0x2A29, &BleDeviceInformation::manufacturerName },
 };
 
 // How long a scan looks, and how long connecting, reading the identity and subscribing may take.
 constexpr int kScanMs = 10000;
 constexpr int kConnectMs = 20000;
+// While no rower is chosen, how long a scan listens after the first rower it hears, so that the
+// others nearby are heard too: rowers advertise several times a second.
+constexpr int kChoiceMs = 2000;
 
 // The Fitness Machine Service's advertised data: a flags byte, then the machine types, of which
 // bit 4 is a rower.
@@ -70,6 +79,13 @@ uint16_t adapterError(QBluetoothDeviceDiscoveryAgent::Error error)
     return kMonitorNotFound;
 }
 
+// The signal strength in dBm. BlueZ also lists the devices it heard in earlier scans, without a
+// signal, which Qt gives as 0: those are the weakest of all.
+int signalOf(const QBluetoothDeviceInfo &info)
+{
+    return info.rssi() == 0 ? std::numeric_limits<int>::min() : info.rssi();
+}
+
 // Device Information strings may carry trailing NULs.
 std::string identityText(const QByteArray &value)
 {
@@ -92,8 +108,8 @@ void stopLiveCentrals();
 } // namespace
 
 BleCentral::BleCentral(std::string address, BleReadings &readings)
-    : m_address(QString::fromStdString(address).toUpper().toStdString())
-    , m_readings(readings)
+    : m_readings(readings)
+    , m_target(QString::fromStdString(address).toUpper().toStdString())
 {
     m_thread.setObjectName(QStringLiteral("Bluetooth rower"));
     m_context.moveToThread(&m_thread);
@@ -162,8 +178,8 @@ void BleCentral::connectInBackground()
 
 std::string BleCentral::rowerName() const
 {
-    return m_address.empty() ? "a Bluetooth rower that offers Rower Data"
-                             : "the Bluetooth rower " + m_address;
+    return m_target.empty() ? "a Bluetooth rower that offers Rower Data"
+                            : "the Bluetooth rower " + m_target;
 }
 
 void BleCentral::begin()
@@ -171,6 +187,11 @@ void BleCentral::begin()
     // A scan or a connection is already under way, or up.
     if (m_agent || m_attempt)
         return;
+    const auto passedOver = m_passedOver.find(m_target);
+    if (passedOver != m_passedOver.end()) {
+        m_readings.disconnected(passedOver->second);
+        return;
+    }
     startScan();
 }
 
@@ -185,9 +206,13 @@ void BleCentral::startScan()
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, &m_context,
         [this](const QBluetoothDeviceInfo &info) { considerDevice(info); });
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, &m_context, [this] {
-        const std::string wanted = m_address.empty()
+        if (!m_candidates.empty()) {
+            chooseCandidate();
+            return;
+        }
+        const std::string wanted = m_target.empty()
             ? "no Bluetooth rower that offers Rower Data was"
-            : "the Bluetooth rower " + m_address + " was not";
+            : "the Bluetooth rower " + m_target + " was not";
         scanEnded(wanted + " found within " + std::to_string(kScanMs / 1000) + " s");
     });
     QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &m_context,
@@ -205,19 +230,66 @@ void BleCentral::considerDevice(const QBluetoothDeviceInfo &info)
     if (m_attempt
         || !(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
         return;
-    const bool wanted = m_address.empty()
-        ? advertisesRower(info)
-        : info.address().toString().compare(QString::fromStdString(m_address), Qt::CaseInsensitive)
-            == 0;
-    if (!wanted)
+    const std::string address = text(info.address().toString().toUpper());
+    if (m_passedOver.count(address))
         return;
-    qCDebug(lcBle) << "Found" << info.address().toString() << info.name();
+    if (!m_target.empty()) {
+        if (address != m_target)
+            return;
+        qCDebug(lcBle) << "Found" << info.address().toString() << info.name();
+        endScan();
+        connectTo(info);
+        return;
+    }
+    if (!advertisesRower(info))
+        return;
+    // A later advertisement brings a newer signal strength.
+    m_candidates.insert_or_assign(address, info);
+    if (m_choosing)
+        return;
+    m_choosing = new QTimer(&m_context);
+    m_choosing->setSingleShot(true);
+    QObject::connect(m_choosing, &QTimer::timeout, &m_context, [this] { chooseCandidate(); });
+    m_choosing->start(kChoiceMs);
+}
+
+void BleCentral::chooseCandidate()
+{
+    if (m_candidates.empty())
+        return;
+    const auto strongest = std::max_element(m_candidates.begin(), m_candidates.end(),
+        [](const auto &a, const auto &b) { return signalOf(a.second) < signalOf(b.second); });
+    const QBluetoothDeviceInfo chosen = strongest->second;
+    std::string choice = "the Bluetooth rower " + strongest->first;
+    if (!chosen.name().isEmpty())
+        choice += " \"" + text(chosen.name()) + "\"";
+    if (m_candidates.size() == 1)
+        choice += ", the only one heard";
+    else
+        choice += ", the strongest signal (" + std::to_string(chosen.rssi()) + " dBm) of "
+            + std::to_string(m_candidates.size()) + " rowers heard";
+    qCDebug(lcBle) << "Chose" << choice.c_str();
+    // Said here, since which rower it took matters to a rower in a room with several.
+    std::fprintf(stderr, "Powerhold: %s\n", choice.c_str());
+    m_readings.chose(choice);
+    endScan();
+    connectTo(chosen);
+}
+
+void BleCentral::endScan()
+{
     // The scan's signals no longer matter once a rower is chosen.
     m_agent->disconnect(&m_context);
     m_agent->stop();
     m_agent->deleteLater();
     m_agent = nullptr;
-    connectTo(info);
+    if (m_choosing) {
+        // Later: this may run in the timer's own signal.
+        m_choosing->stop();
+        m_choosing->deleteLater();
+        m_choosing = nullptr;
+    }
+    m_candidates.clear();
 }
 
 void BleCentral::scanEnded(const std::string &why, uint16_t code)
@@ -225,15 +297,14 @@ void BleCentral::scanEnded(const std::string &why, uint16_t code)
     if (!m_agent)
         return;
     qCDebug(lcBle) << "Scan ended:" << why.c_str();
-    m_agent->disconnect(&m_context);
-    m_agent->deleteLater();
-    m_agent = nullptr;
+    endScan();
     m_readings.disconnected(why, code);
 }
 
 void BleCentral::connectTo(const QBluetoothDeviceInfo &info)
 {
-    m_deviceAddress = text(info.address().toString());
+    m_deviceAddress = text(info.address().toString().toUpper());
+    m_deviceName = text(info.name());
     m_readings.searching("connecting to the Bluetooth rower " + m_deviceAddress);
     m_attempt = new QObject(&m_context);
     m_controller = QLowEnergyController::createCentral(info, m_attempt);
@@ -262,7 +333,7 @@ void BleCentral::servicesFound()
 {
     m_fitness = m_controller->createServiceObject(kFitnessMachineService, m_attempt);
     if (!m_fitness) {
-        drop("the Bluetooth rower " + m_deviceAddress + " offers no Fitness Machine Service");
+        passOver("the Bluetooth device " + m_deviceAddress + " offers no Fitness Machine Service");
         return;
     }
     QObject::connect(m_fitness, &QLowEnergyService::stateChanged, m_attempt,
@@ -310,12 +381,12 @@ void BleCentral::subscribe()
 {
     const QLowEnergyCharacteristic rowerData = m_fitness->characteristic(kRowerData);
     if (!rowerData.isValid()) {
-        drop("the Bluetooth rower " + m_deviceAddress + " offers no Rower Data (0x2AD1)");
+        passOver("the Bluetooth device " + m_deviceAddress + " offers no Rower Data (0x2AD1)");
         return;
     }
     const QLowEnergyDescriptor configuration = rowerData.clientCharacteristicConfiguration();
     if (!configuration.isValid()) {
-        drop("the Rower Data of the Bluetooth rower " + m_deviceAddress + " cannot notify");
+        passOver("the Rower Data of the Bluetooth device " + m_deviceAddress + " cannot notify");
         return;
     }
     m_fitness->writeDescriptor(configuration, QLowEnergyCharacteristic::CCCDEnableNotification);
@@ -337,21 +408,25 @@ void BleCentral::becomeReadyWhenDone()
     m_ready = true;
     m_deadline->stop();
     qCDebug(lcBle) << "Connected to" << m_deviceAddress.c_str();
-    m_readings.connected(m_deviceAddress, readIdentity());
+    // Whatever happens to the connection, this is the rower of this run.
+    m_target = m_deviceAddress;
+    m_readings.connected(readDeviceInformation());
 }
 
-BleReadings::Identity BleCentral::readIdentity() const
+BleDeviceInformation BleCentral::readDeviceInformation() const
 {
-    BleReadings::Identity identity;
+    BleDeviceInformation device;
+    device.address = m_deviceAddress;
+    device.advertisedName = m_deviceName;
     if (!m_information)
-        return identity;
-    for (std::size_t i = 0; i < identity.size(); ++i) {
+        return device;
+    for (const auto &[uuid, field] : kInformationStrings) {
         const QLowEnergyCharacteristic characteristic
-            = m_information->characteristic(kIdentityCharacteristics[i]);
+            = m_information->characteristic(QBluetoothUuid(uuid));
         if (characteristic.isValid())
-            identity[i] = identityText(characteristic.value());
+            device.*field = identityText(characteristic.value());
     }
-    return identity;
+    return device;
 }
 
 void BleCentral::drop(const std::string &reason)
@@ -363,14 +438,17 @@ void BleCentral::drop(const std::string &reason)
     m_readings.disconnected(reason);
 }
 
+void BleCentral::passOver(const std::string &reason)
+{
+    const std::string why = reason + ", so it is no rower for this program";
+    m_passedOver.insert_or_assign(m_deviceAddress, why);
+    drop(why);
+}
+
 void BleCentral::tearDown()
 {
-    if (m_agent) {
-        m_agent->disconnect(&m_context);
-        m_agent->stop();
-        m_agent->deleteLater();
-        m_agent = nullptr;
-    }
+    if (m_agent)
+        endScan();
     if (!m_attempt)
         return;
     // Deleted later: this may run inside one of the attempt's own signals.

@@ -6,14 +6,15 @@
 #include "blereadings.h"
 #include "monitorlib/monitorerrors.h"
 
+#include <QBluetoothDeviceInfo>
 #include <QObject>
 #include <QThread>
 
+#include <map>
 #include <mutex>
 #include <string>
 
 class QBluetoothDeviceDiscoveryAgent;
-class QBluetoothDeviceInfo;
 class QLowEnergyController;
 class QLowEnergyService;
 class QTimer;
@@ -22,11 +23,14 @@ class QTimer;
 // reads its Device Information and subscribes to its Rower Data, all in a thread of its own with
 // its own event loop, since Qt's Bluetooth objects need one and the poll thread has none. What it
 // learns goes to the monitor's BleReadings; it keeps one connection at a time and, once that is
-// lost, waits for the next request before it looks again.
+// lost, waits for the next request before it looks again. Until a rower has connected, it takes
+// the rower with the strongest signal among those it hears, and says so on standard error; from
+// then on it looks only for that rower. A device that turns out to have no Rower Data is passed
+// over for the rest of the run.
 class BleCentral : public BleLink
 {
 public:
-    // address: the rower to connect to; empty for the first that offers Rower Data.
+    // address: the rower to connect to; empty for the strongest that offers Rower Data.
     BleCentral(std::string address, BleReadings &readings);
     ~BleCentral() override;
 
@@ -42,20 +46,28 @@ private:
     void begin();
     void startScan();
     void considerDevice(const QBluetoothDeviceInfo &info);
+    // Once the rowers heard in the first moments of a scan have had their say: the strongest.
+    void chooseCandidate();
+    void endScan();
     void scanEnded(const std::string &why, uint16_t code = kMonitorNotFound);
     void connectTo(const QBluetoothDeviceInfo &info);
     void servicesFound();
     void subscribe();
     void notified(const QByteArray &value);
     void becomeReadyWhenDone();
-    BleReadings::Identity readIdentity() const;
+    BleDeviceInformation readDeviceInformation() const;
     // Ends the connection or the attempt at one; the reason goes to the readings.
     void drop(const std::string &reason);
+    // The same, and the device is never tried again: it is no rower.
+    void passOver(const std::string &reason);
     void tearDown();
     std::string rowerName() const;
 
-    const std::string m_address;
     BleReadings &m_readings;
+    // The rower to look for: the one asked for (empty: any), or once one has connected, that one.
+    std::string m_target;
+    // Devices with no Rower Data, by address, with the reason.
+    std::map<std::string, std::string> m_passedOver;
 
     QThread m_thread;
     QObject m_context; // lives in m_thread; the Bluetooth objects are its children
@@ -63,6 +75,9 @@ private:
     QMetaObject::Connection m_quitConnection;
 
     QBluetoothDeviceDiscoveryAgent *m_agent = nullptr;
+    // Rowers heard in this scan while none is chosen yet, by address; the timer ends the wait.
+    std::map<std::string, QBluetoothDeviceInfo> m_candidates;
+    QTimer *m_choosing = nullptr;
     // One connection attempt: the controller, its services and its timer are children of it.
     QObject *m_attempt = nullptr;
     QLowEnergyController *m_controller = nullptr;
@@ -70,6 +85,7 @@ private:
     QLowEnergyService *m_fitness = nullptr;
     QLowEnergyService *m_information = nullptr;
     std::string m_deviceAddress;
+    std::string m_deviceName;
     bool m_subscribed = false;
     bool m_identityDone = false;
     bool m_ready = false;

@@ -7,24 +7,6 @@
 
 #include <cctype>
 
-namespace {
-
-// The Device Information characteristic that holds each identity field.
-const char *identityName(IdentityField field)
-{
-    switch (field) {
-    case IdentityField::FirmwareVersion:
-        return "firmware revision (0x2A26)";
-    case IdentityField::HardwareVersion:
-        return "hardware revision (0x2A27)";
-    case IdentityField::SerialNumber:
-        return "serial number (0x2A25)";
-    }
-    return "identity";
-}
-
-} // namespace
-
 bool isBluetoothAddress(const std::string &text)
 {
     constexpr std::size_t kLength = 17;
@@ -72,6 +54,11 @@ std::optional<std::string> BleMonitor::errorText(uint16_t code)
     return m_failures.text(code);
 }
 
+std::string BleMonitor::chosenDevice() const
+{
+    return m_readings.choice();
+}
+
 uint16_t BleMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uint16_t &count)
 {
     // The link holds one rower, at unit address 0.
@@ -93,11 +80,8 @@ uint16_t BleMonitor::identity(
 {
     if (unitAddress != 0 || !m_readings.isConnected())
         return kMonitorNoUnit;
+    // A rower has no identity command to fail: it answers with what it has.
     text = m_readings.identity(field);
-    if (!text)
-        return m_failures.failed(kMonitorBadReply,
-            "the Bluetooth rower " + m_readings.address() + " has no " + identityName(field)
-                + " in its Device Information");
     return kMonitorOk;
 }
 

@@ -38,6 +38,7 @@ public:
         std::vector<uint32_t> &reply) override;
     uint8_t status() override;
     std::optional<std::string> errorText(uint16_t code) override;
+    std::string chosenDevice() const override;
 
 private:
     void requestConnection();

@@ -20,14 +20,20 @@ void BleReadings::searching(const std::string &what)
     }
 }
 
-void BleReadings::connected(const std::string &address, const Identity &identity)
+void BleReadings::chose(const std::string &choice)
+{
+    const std::lock_guard lock(m_mutex);
+    m_choice = choice;
+}
+
+void BleReadings::connected(const BleDeviceInformation &device)
 {
     const std::lock_guard lock(m_mutex);
     m_connected = true;
-    m_address = address;
-    m_linkState = "connected to the Bluetooth rower " + address;
-    m_identity = identity;
+    m_device = device;
+    m_linkState = "connected to the Bluetooth rower " + device.address;
     m_data = {};
+    m_distance = {};
     m_lastReading.reset();
     m_lastRefusal.clear();
 }
@@ -52,6 +58,7 @@ std::string BleReadings::notified(const std::vector<uint8_t> &bytes)
     }
     mergeFtmsRowerData(m_data, *data);
     m_lastReading = m_clock();
+    m_distance.notified(data->totalDistance, ftmsSpeed(m_data), *m_lastReading);
     return {};
 }
 
@@ -64,7 +71,13 @@ bool BleReadings::isConnected() const
 std::string BleReadings::address() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_address;
+    return m_device.address;
+}
+
+std::string BleReadings::choice() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_connected ? m_choice : std::string();
 }
 
 uint16_t BleReadings::linkError() const
@@ -79,10 +92,10 @@ std::string BleReadings::linkState() const
     return m_linkState;
 }
 
-std::optional<std::string> BleReadings::identity(IdentityField field) const
+std::string BleReadings::identity(IdentityField field) const
 {
     const std::lock_guard lock(m_mutex);
-    return m_identity[static_cast<std::size_t>(field)];
+    return bleIdentityText(m_device, field);
 }
 
 uint16_t BleReadings::poll(std::vector<uint32_t> &reply, uint8_t &status, std::string &detail)
@@ -95,20 +108,20 @@ uint16_t BleReadings::poll(std::vector<uint32_t> &reply, uint8_t &status, std::s
     const auto now = m_clock();
     if (!m_lastReading || now - *m_lastReading > kStaleAfter) {
         if (!m_lastReading) {
-            detail = "no reading yet from the Bluetooth rower " + m_address;
+            detail = "no reading yet from the Bluetooth rower " + m_device.address;
         } else {
             char age[32];
             std::snprintf(age, sizeof age, "%.1f s",
                 std::chrono::duration<double>(now - *m_lastReading).count());
-            detail = "the latest reading from the Bluetooth rower " + m_address + " is " + age
-                + " old";
+            detail = "the latest reading from the Bluetooth rower " + m_device.address + " is "
+                + age + " old";
         }
         if (!m_lastRefusal.empty())
             detail += "; its last notification was refused: " + m_lastRefusal;
         return kMonitorTimeout;
     }
     const auto frame
-        = encodePollReply(ftmsPollMeters(m_data), ftmsPollPace(m_data), ftmsPollPower(m_data));
+        = encodePollReply(m_distance.tenthsAt(now), ftmsPollPace(m_data), ftmsPollPower(m_data));
     reply.assign(frame.begin(), frame.end());
     m_toggle = !m_toggle;
     status = static_cast<uint8_t>((m_toggle ? kCsafeFrameToggle : 0)

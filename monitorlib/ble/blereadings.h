@@ -2,11 +2,12 @@
 #ifndef BLEREADINGS_H
 #define BLEREADINGS_H
 
+#include "bledeviceinformation.h"
+#include "distanceestimate.h"
 #include "ftmsrowerdata.h"
 #include "monitorlib/monitorbackend.h"
 #include "monitorlib/monitorerrors.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,14 +19,12 @@
 // What a Bluetooth rower has told us, shared between the thread that talks to it and the
 // threads that ask the monitor: whether it is connected, its identity, and the latest of every
 // reading its Rower Data notifications carried. The poll is answered from here, and fails as a
-// silent monitor does when the connection is down or the latest reading is too old.
+// silent monitor does when the connection is down or the latest reading is too old. Its distance
+// moves on between notifications, as a monitor that counts all the time does.
 class BleReadings
 {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Firmware revision, hardware revision and serial number, in IdentityField's order; a
-    // missing one is nothing.
-    using Identity = std::array<std::optional<std::string>, 3>;
 
     // A reading older than this no longer answers a poll: the rower sends about once a second.
     static constexpr std::chrono::milliseconds kStaleAfter { 4000 };
@@ -34,7 +33,9 @@ public:
 
     // From the Bluetooth side. A connection starts with no readings.
     void searching(const std::string &what);
-    void connected(const std::string &address, const Identity &identity);
+    // Which rower the link chose among those it heard, and why, in words.
+    void chose(const std::string &choice);
+    void connected(const BleDeviceInformation &device);
     // The connection dropped, or an attempt to make one failed; code says what discovery
     // reports for it (kMonitorNoAdapter or kMonitorAdapterOff when the computer's side failed).
     void disconnected(const std::string &reason, uint16_t code = kMonitorNotFound);
@@ -45,11 +46,14 @@ public:
     // From the monitor.
     bool isConnected() const;
     std::string address() const;
+    // The rower chosen, once it has connected; empty before, or when none had to be chosen.
+    std::string choice() const;
     // What the link is doing or why it is down, in words for an error text, and the code that
     // discovery reports for it.
     std::string linkState() const;
     uint16_t linkError() const;
-    std::optional<std::string> identity(IdentityField field) const;
+    // The rower's own text for the field, or the best it has in its place.
+    std::string identity(IdentityField field) const;
     // The 19-element poll reply and its status byte, or kMonitorTimeout and why.
     uint16_t poll(std::vector<uint32_t> &reply, uint8_t &status, std::string &detail);
 
@@ -57,11 +61,12 @@ private:
     const Clock m_clock;
     mutable std::mutex m_mutex;
     bool m_connected = false;
-    std::string m_address;
+    BleDeviceInformation m_device;
     std::string m_linkState = "looking for a Bluetooth rower";
     uint16_t m_linkError = kMonitorNotFound;
-    Identity m_identity;
+    std::string m_choice;
     FtmsRowerData m_data;
+    DistanceEstimate m_distance;
     std::optional<std::chrono::steady_clock::time_point> m_lastReading;
     std::string m_lastRefusal;
     bool m_toggle = false;

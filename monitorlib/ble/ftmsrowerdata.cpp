@@ -2,6 +2,7 @@
 #include "ftmsrowerdata.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -187,4 +188,20 @@ uint16_t ftmsPollPace(const FtmsRowerData &data)
 uint16_t ftmsPollPower(const FtmsRowerData &data)
 {
     return static_cast<uint16_t>(std::max<int16_t>(data.instantaneousPower.value_or(0), 0));
+}
+
+double ftmsSpeed(const FtmsRowerData &data)
+{
+    constexpr double kWattsPerCubedSpeed = 2.80;
+    constexpr double kPaceMetres = 500.0;
+    if (data.instantaneousPower && *data.instantaneousPower <= 0)
+        return 0;
+    if (data.instantaneousPace) {
+        const uint16_t secondsPer500m = *data.instantaneousPace;
+        return secondsPer500m == 0 || secondsPer500m == kFtmsNoPace ? 0
+                                                                    : kPaceMetres / secondsPer500m;
+    }
+    if (data.instantaneousPower)
+        return std::cbrt(*data.instantaneousPower / kWattsPerCubedSpeed);
+    return 0;
 }

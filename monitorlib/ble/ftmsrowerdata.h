@@ -47,4 +47,9 @@ uint32_t ftmsPollMeters(const FtmsRowerData &data);
 uint16_t ftmsPollPace(const FtmsRowerData &data);
 uint16_t ftmsPollPower(const FtmsRowerData &data);
 
+// The rower's speed in metres a second: from its pace, or from its power where it sends no pace
+// (the usual rowing relation, watts = 2.80 / (seconds per metre)^3). 0 once it has stopped: a
+// power of 0 or less, or a pace of none.
+double ftmsSpeed(const FtmsRowerData &data);
+
 #endif // FTMSROWERDATA_H

@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-'''python-dbusmock template: BlueZ with one adapter and one Bluetooth LE rower
+'''python-dbusmock template: BlueZ with one adapter and Bluetooth LE rowers
 
-The rower advertises the Fitness Machine Service with its Rower Data characteristic and offers
+A rower advertises the Fitness Machine Service with its Rower Data characteristic and offers
 Device Information. Its GATT objects are there from the start, as BlueZ shows them once a
 device's services are resolved. Connect and Disconnect on the device set "Connected" and
 "ServicesResolved" together. A notification is the Mock interface's UpdateProperties call on the
 Rower Data characteristic, with a new "Value".
 
 Parameters (-p JSON): "address" of the rower, and "identity", a map from the Device Information
-characteristics' short UUIDs ("2a26", "2a27", "2a25") to their texts; one left out is missing.
+characteristics' short UUIDs ("2a26" firmware, "2a27" hardware, "2a25" serial number, "2a28"
+software, "2a24" model number, "2a29" manufacturer name) to their texts; one left out is
+missing, and without any the rower offers no Device Information at all. Or "rowers", a list of
+such rowers on the one adapter, each a map with "address" and "identity" as above, and
+optionally "name" (advertised, "Test Rower" by default), "rssi" (dBm, -60 by default; null: none,
+as for a device that BlueZ remembers from an earlier scan) and
+"rowerData" (false: a fitness machine without Rower Data).
 '''
 
 import dbus
@@ -23,6 +29,9 @@ GATT_CHARACTERISTIC_IFACE = 'org.bluez.GattCharacteristic1'
 GATT_DESCRIPTOR_IFACE = 'org.bluez.GattDescriptor1'
 
 DEFAULT_IDENTITY = {'2a26': '1.2.0', '2a27': 'rev B', '2a25': 'SN42'}
+# Device Information characteristics and their handles.
+INFORMATION_HANDLES = (('2a26', 0x21), ('2a27', 0x23), ('2a25', 0x25), ('2a28', 0x27),
+                       ('2a24', 0x29), ('2a29', 0x2b))
 
 
 def uuid(short):
@@ -88,37 +97,56 @@ def add_configuration_descriptor(mock, characteristic_path, handle):
     ])
 
 
-def load(mock, parameters):
-    parameters = parameters or {}
-    bluez5.load(mock, parameters)
-    # The command line registers the main object only after loading its template, and the
-    # convenience methods below look it up.
-    mockobject.objects[mock.path] = mock
-    address = parameters.get('address', 'C0:FF:EE:00:00:01')
-    identity = parameters.get('identity', DEFAULT_IDENTITY)
-
-    AddAdapter(mock, 'hci0', 'test host')  # noqa: F405
-    device_path = AddDevice(mock, 'hci0', address, 'Test Rower')  # noqa: F405
+def add_rower(mock, rower):
+    address = rower.get('address', 'C0:FF:EE:00:00:01')
+    identity = rower.get('identity', DEFAULT_IDENTITY)
+    device_path = AddDevice(mock, 'hci0', address, rower.get('name', 'Test Rower'))  # noqa: F405
     device = mockobject.objects[device_path]
     # Advertised before any connection: the Fitness Machine Service, its data saying "available"
     # and machine type "rower" (bit 4), and Device Information.
+    # A machine without Rower Data is an indoor bike that leaves its type out.
+    rower_data = rower.get('rowerData', True)
+    uuids = [uuid('1826')] + ([uuid('180a')] if identity else [])
+    service_data = [0x01, 0x10, 0x00] if rower_data else [0x01]
     device.props[bluez5.DEVICE_IFACE].update({
-        'UUIDs': dbus.Array([uuid('1826'), uuid('180a')], signature='s', variant_level=1),
+        'UUIDs': dbus.Array(uuids, signature='s', variant_level=1),
         'ServiceData': dbus.Dictionary(
-            {uuid('1826'): dbus.Array([0x01, 0x10, 0x00], signature='y', variant_level=1)},
+            {uuid('1826'): dbus.Array(service_data, signature='y', variant_level=1)},
             signature='sv', variant_level=1),
     })
+    rssi = rower.get('rssi', -60)
+    if rssi is None:
+        del device.props[bluez5.DEVICE_IFACE]['RSSI']
+    else:
+        device.props[bluez5.DEVICE_IFACE]['RSSI'] = dbus.Int16(rssi, variant_level=1)
     device.AddMethods(bluez5.DEVICE_IFACE, [
         ('Connect', '', '', connect),
         ('Disconnect', '', '', disconnect),
     ])
 
     fitness = add_service(mock, device_path, 0x10, '1826')
-    rower_data = add_characteristic(mock, fitness, 0x11, '2ad1', ['notify'], [])
-    add_configuration_descriptor(mock, rower_data, 0x13)
+    if rower_data:
+        data = add_characteristic(mock, fitness, 0x11, '2ad1', ['notify'], [])
+    else:
+        add_characteristic(mock, fitness, 0x15, '2acc', ['read'], [0] * 8)  # machine features
+        data = add_characteristic(mock, fitness, 0x11, '2ad2', ['notify'], [])  # indoor bike
+    add_configuration_descriptor(mock, data, 0x13)
 
-    information = add_service(mock, device_path, 0x20, '180a')
-    for handle, short_uuid in ((0x21, '2a26'), (0x23, '2a27'), (0x25, '2a25')):
-        if short_uuid in identity:
-            add_characteristic(mock, information, handle, short_uuid, ['read'],
-                               list(identity[short_uuid].encode()))
+    if identity:
+        information = add_service(mock, device_path, 0x20, '180a')
+        for short_uuid, handle in INFORMATION_HANDLES:
+            if short_uuid in identity:
+                add_characteristic(mock, information, handle, short_uuid, ['read'],
+                                   list(identity[short_uuid].encode()))
+
+
+def load(mock, parameters):
+    parameters = parameters or {}
+    bluez5.load(mock, parameters)
+    # The command line registers the main object only after loading its template, and the
+    # convenience methods below look it up.
+    mockobject.objects[mock.path] = mock
+
+    AddAdapter(mock, 'hci0', 'test host')  # noqa: F405
+    for rower in parameters.get('rowers', [parameters]):
+        add_rower(mock, rower)
