@@ -182,7 +182,28 @@ void PowerholdDialog::updateCurrentWatts()
         restartPolling();
         return;
     }
+    if (appState != APPSTATE_GAMEON && lateMonitorFound())
+        takeLateMonitor();
     showWatts(stepChallenge());
+}
+
+// The simulated rower stood in for a monitor that has now been plugged in, and no challenge is
+// running. Polling stops before the monitor takes over, so that no reading of the simulated
+// rower comes after; the challenge then starts over, so that it begins on the monitor's own.
+void PowerholdDialog::takeLateMonitor()
+{
+    erg.killPollThread();
+    erg.pollThread.wait();
+    const std::optional<MonitorInUse> monitor = switchToLateMonitor();
+    if (!monitor)
+        return;
+    if (debugMode)
+        logger.logEvent("Monitor", QString::fromLocal8Bit(monitor->description.c_str()));
+    const QString standInNote = tr(" (simulated rower)");
+    if (!monitor->simulated && windowTitle().endsWith(standInNote))
+        setWindowTitle(windowTitle().chopped(standInNote.size()));
+    if (appState != APPSTATE_UNCONFIGURED)
+        appState = APPSTATE_CONFIGURED;
 }
 
 bool PowerholdDialog::waitingForChallenge() const
@@ -353,10 +374,11 @@ void PowerholdDialog::centreOverWindow(QWidget *dialog) const
 
 void PowerholdDialog::exitProgram()
 {
-    // The poll thread is stopped first, so that nothing runs while the process exits and the
-    // exit row is the log's last.
+    // The poll thread and the search for a monitor are stopped first, so that nothing runs while
+    // the process exits and the exit row is the log's last.
     erg.killPollThread();
     erg.pollThread.wait();
+    stopLookingForLateMonitor();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

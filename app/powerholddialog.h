@@ -47,6 +47,7 @@ private slots:
 
 private:
     friend class TestChallenge;
+    friend class TestAutoMonitor;
     friend class TickBenchmark;
 
     void openDebugLog();
@@ -55,6 +56,7 @@ private:
     void readConfiguration();
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
+    void takeLateMonitor();
     bool retryIsDue();
     bool waitingForChallenge() const;
     void restartPolling();
