@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A rower starts the program with nothing named ("auto") and no monitor on USB, presses
-# "Start!" at once, and plugs the monitor in 10 s after start, while the simulated rower that
-# stands in is being polled and before it could reach the target. The monitor (emulated on
+# "Start!" 4 s after start, and plugs the monitor in 10 s after start, while the simulated rower
+# that stands in is being polled and well before it could reach the target (about 13 s after
+# "Start!"; discovery's pace may take 3.5 s to notice the monitor). The monitor (emulated on
 # umockdev's test bed by powerhold-usb-testbed) takes over before the challenge begins: the title
 # drops "(simulated rower)", the debug log and standard error name the monitor, and the challenge
 # plays against it to its end; then "Close".
@@ -40,6 +41,16 @@ fail() {
     exit 1
 }
 
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
+}
+
+# Sleeps until this many milliseconds after the program's start.
+sleep_until() { # milliseconds
+    left=$(($1 - ($(now_ms) - started_ms)))
+    [ "$left" -le 0 ] || sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+}
+
 # The main window: the program's one window that fills the screen's width.
 main_window() {
     for _ in $(seq 1 60); do
@@ -74,7 +85,7 @@ grep -q '^unplugged' "$out/testbed.log" || fail "the test bed kept its monitor"
 cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
 # No --monitor, no POWERHOLD_MONITOR and an empty settings folder: the default, "auto".
 mkdir "$work/config"
-started=$(date +%s)
+started_ms=$(now_ms)
 env -u POWERHOLD_MONITOR XDG_CONFIG_HOME="$work/config" UMOCKDEV_DIR="$testbed_dir" \
     umockdev-wrapper "$binary" -d 2>"$out/stderr.txt" &
 pid=$!
@@ -82,24 +93,25 @@ pid=$!
 log="$out/debug.html"
 answer_log_file "$log"
 type_weight 150
+sleep_until 4000
 start_challenge
 main=$(main_window) || fail "no main window"
 title=$(xdotool getwindowname "$main")
 [ "$title" = "T5 Powerhold (simulated rower)" ] || fail "title at start: $title"
 shoot late-before
 
-wait_for=$((started + 10 - $(date +%s)))
-[ "$wait_for" -gt 0 ] && sleep "$wait_for"
+sleep_until 10000
+grep -q APPSTATE_WAITFORVALIDWATTS "$log" || fail "the simulated rower is not being polled"
 grep -q APPSTATE_GAMEON "$log" && fail "the simulated rower's challenge began before the monitor came"
 kill -USR2 "$testbed_pid" # plugged in, as the next hidraw node
-plugged=$(date +%s%N)
+plugged_ms=$(now_ms)
 for _ in $(seq 1 150); do
     title=$(xdotool getwindowname "$main")
     [ "$title" = "T5 Powerhold" ] && break
     sleep 0.1
 done
 [ "$title" = "T5 Powerhold" ] || fail "title after the monitor came: $title"
-taken_ms=$((($(date +%s%N) - plugged) / 1000000))
+taken_ms=$(($(now_ms) - plugged_ms))
 shoot late-taken
 
 summary=$(window_sized 412x292) || fail "no summary"
