@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/powerholddialog.h"
+#include "dialogs/configchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "logrows.h"
 #include "monitorlib/automonitorswitch.h"
@@ -42,6 +43,7 @@ private slots:
     void cleanup();
 
     void searchLooksOffTheCallersThreadUntilItFinds();
+    void monitorTakesOverDuringTheConfiguration();
     void monitorTakesOverBeforeTheChallengeBegins_data();
     void monitorTakesOverBeforeTheChallengeBegins();
     void noSwitchDuringAChallenge();
@@ -171,6 +173,37 @@ void TestAutoMonitor::searchLooksOffTheCallersThreadUntilItFinds()
     QVERIFY(!search.take());
     QCOMPARE(*looks, looksToFind);
     QVERIFY(!*lookedFromHere);
+}
+
+// The rower plugs the monitor in while typing the weight: a tick that comes meanwhile switches to
+// it, and the challenge still waits for "Start!".
+void TestAutoMonitor::monitorTakesOverDuringTheConfiguration()
+{
+    bool titleDropped = false;
+    int stateMeanwhile = -1;
+    // Runs in the configuration dialog's own loop, where the window's timer ticks on.
+    QTimer::singleShot(0, qApp, [&] {
+        auto *config = qobject_cast<ConfigChallengeDialog *>(QApplication::activeModalWidget());
+        auto *dialog = config ? qobject_cast<PowerholdDialog *>(config->parentWidget()) : nullptr;
+        if (dialog) {
+            pluggedIn->store(true);
+            titleDropped = QTest::qWaitFor(
+                [dialog] { return dialog->windowTitle() == QStringLiteral("T5 Powerhold"); });
+            stateMeanwhile = dialog->appState;
+        }
+        if (config) {
+            QTest::keyClicks(config->weightEdit, QStringLiteral("150"));
+            QTest::mouseClick(config->startButton, Qt::LeftButton);
+        }
+    });
+    window = std::make_unique<PowerholdDialog>(nullptr, false, [] { return 0; });
+    window->findChild<QTimer *>()->stop();
+    window->erg.pollThread.setPollInterval(1ms);
+    QVERIFY(titleDropped);
+    QCOMPARE(stateMeanwhile, int(APPSTATE_UNCONFIGURED));
+    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    beginChallenge(*late, 90000, 150);
+    QCOMPARE(standIn->callCount("CSAFE_command"), 0);
 }
 
 void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins_data()
