@@ -246,7 +246,28 @@ void PowerholdDialog::updateCurrentWatts()
         restartPolling();
         return;
     }
+    if (appState != APPSTATE_GAMEON && lateMonitorFound())
+        takeLateMonitor();
     showWatts(stepChallenge());
+}
+
+// The simulated rower stood in for a monitor that has now been plugged in, and no challenge is
+// running. Polling stops before the monitor takes over, so that no reading of the simulated
+// rower comes after; the challenge then starts over, so that it begins on the monitor's own.
+void PowerholdDialog::takeLateMonitor()
+{
+    erg.killPollThread();
+    erg.pollThread.wait();
+    const std::optional<MonitorInUse> monitor = switchToLateMonitor();
+    if (!monitor)
+        return;
+    if (debugMode)
+        logger.logEvent("Monitor", QString::fromLocal8Bit(monitor->description.c_str()));
+    const QString standInNote = tr(" (simulated rower)");
+    if (!monitor->simulated && windowTitle().endsWith(standInNote))
+        setWindowTitle(windowTitle().chopped(standInNote.size()));
+    if (appState != APPSTATE_UNCONFIGURED)
+        appState = APPSTATE_CONFIGURED;
 }
 
 bool PowerholdDialog::waitingForChallenge() const
@@ -441,8 +462,8 @@ void PowerholdDialog::endMonitorLink()
 
 void PowerholdDialog::exitProgram()
 {
-    // Every thread of the monitor is stopped first, so that nothing runs while the process
-    // exits (its statics and Qt's go) and the exit row is the log's last.
+    // Every thread of the monitor, and the search for one, is stopped first, so that nothing runs
+    // while the process exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
     endMonitorLink();
     if (debugMode)

@@ -54,6 +54,7 @@ private slots:
 
 private:
     friend class TestChallenge;
+    friend class TestAutoMonitor;
     friend class TickBenchmark;
 
     void openDebugLog();
@@ -68,6 +69,7 @@ private:
     // Shows, beside the game, each reason the monitor library gives why the monitor cannot be
     // used as asked; each in a message of its own that the rower closes when read.
     void showMonitorNotices();
+    void takeLateMonitor();
     bool retryIsDue();
     bool waitingForChallenge() const;
     void restartPolling();

@@ -3,6 +3,7 @@
 // caller's buffers and hand the work to the backend chosen at initialisation.
 #include "monitorlibrary.h"
 
+#include "automonitorswitch.h"
 #include "backendfactory.h"
 #include "erg/monitorapi.h"
 #include "libraryinterrupt.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -32,6 +34,13 @@ MonitorInUse monitorSetUp;
 uint16_t refusalCode = kMonitorOk;
 std::string refusalText;
 RowerNotices rowerNotices;
+// How the description of the monitor in use names the setting ("auto (the default)"), before
+// what the setting settled on.
+std::string settingDescription;
+// The last tkcmdsetCSAFE_init_protocol's timeout, for a monitor that takes over later.
+std::optional<uint16_t> protocolTimeout;
+// Under "auto", while the simulated rower stands in: the search for a monitor on USB.
+std::unique_ptr<AutoMonitorSwitch> lateMonitors;
 
 std::shared_ptr<MonitorBackend> currentBackend()
 {
@@ -98,8 +107,9 @@ uint16_t chooseBackend()
 {
     const MonitorSelection selection = currentSelection();
     BackendChoice choice = chooseMonitorBackend(selection.setting.c_str(), selection.name);
-    monitorSetUp.description = selection.setting + " (" + selection.reason + ")"
-        + (choice.detail.empty() ? "" : ": " + choice.detail);
+    settingDescription = selection.setting + " (" + selection.reason + ")";
+    monitorSetUp.description
+        = settingDescription + (choice.detail.empty() ? "" : ": " + choice.detail);
     monitorSetUp.simulated = choice.backend && choice.backend->simulated();
     if (selectedMonitor)
         std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
@@ -114,6 +124,10 @@ uint16_t chooseBackend()
     }
     if (!choice.notice.empty())
         std::fprintf(stderr, "%s\n", choice.notice.c_str());
+    // The simulated rower stands in for a monitor on USB only until one is plugged in.
+    if (selection.setting == "auto" && activeBackend->simulated())
+        lateMonitors = std::make_unique<AutoMonitorSwitch>(
+            [selection] { return lookForMonitorOnUsb(selection.setting, selection.name); });
     return kMonitorOk;
 }
 
@@ -127,9 +141,18 @@ std::string monitorSetting()
 
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
 {
+    installStandInMonitor(std::move(backend), nullptr);
+}
+
+void installStandInMonitor(
+    std::shared_ptr<MonitorBackend> standIn, std::unique_ptr<AutoMonitorSwitch> search)
+{
+    // The search it replaces ends only after the lock: it waits for a look under way.
+    std::unique_ptr<AutoMonitorSwitch> previousSearch;
     const std::lock_guard lock(libraryMutex);
-    backendInstalled = backend != nullptr;
-    activeBackend = std::move(backend);
+    backendInstalled = standIn != nullptr;
+    activeBackend = std::move(standIn);
+    previousSearch = std::exchange(lateMonitors, std::move(search));
 }
 
 void selectMonitor(std::optional<MonitorSelection> selection)
@@ -158,15 +181,18 @@ void shutDownMonitorLibrary()
 {
     setMonitorLibraryInterrupted(true);
     std::shared_ptr<MonitorBackend> backend;
+    std::unique_ptr<AutoMonitorSwitch> search;
     {
         const std::lock_guard lock(libraryMutex);
+        search = std::move(lateMonitors);
         backend = std::move(activeBackend);
         activeBackend.reset();
         backendInstalled = false;
         monitorSetUp = {};
         refusalCode = kMonitorOk;
     }
-    // Outside the lock: the monitor waits for its own threads as it goes.
+    // Outside the lock: the search and the monitor wait for their own threads as they go.
+    search.reset();
     backend.reset();
     rowerNotices.clear();
     setMonitorLibraryInterrupted(false);
@@ -190,15 +216,18 @@ uint16_t tkcmdsetDDI_init()
     std::shared_ptr<MonitorBackend> backend;
     // The monitor set up before goes only after the lock: it may wait for a thread of its own.
     std::shared_ptr<MonitorBackend> previous;
+    std::unique_ptr<AutoMonitorSwitch> previousSearch;
     {
         const std::lock_guard lock(libraryMutex);
         previous = activeBackend;
         if (!backendInstalled) {
+            previousSearch = std::move(lateMonitors);
             const uint16_t refused = chooseBackend();
             if (refused != kMonitorOk)
                 return refused;
         } else {
-            monitorSetUp = { "a monitor the program installed", activeBackend->simulated(),
+            settingDescription = "a monitor the program installed";
+            monitorSetUp = { settingDescription, activeBackend->simulated(),
                 virtualErgLever(activeBackend) };
             refusalCode = kMonitorOk;
         }
@@ -207,9 +236,44 @@ uint16_t tkcmdsetDDI_init()
     return backend->initDriver();
 }
 
+bool lateMonitorFound()
+{
+    const std::lock_guard lock(libraryMutex);
+    return lateMonitors && lateMonitors->found();
+}
+
+std::optional<MonitorInUse> switchToLateMonitor()
+{
+    std::unique_ptr<AutoMonitorSwitch> search; // ends after the lock
+    std::shared_ptr<MonitorBackend> previous; // goes after the lock
+    const std::lock_guard lock(libraryMutex);
+    std::optional<LateMonitor> late = lateMonitors ? lateMonitors->take() : std::nullopt;
+    if (!late)
+        return std::nullopt;
+    search = std::move(lateMonitors);
+    // Brought up as the first monitor was; the monitors that "auto" chooses open nothing here
+    // and cannot fail, and the poll thread's first command says whether the monitor answers.
+    late->backend->initDriver();
+    if (protocolTimeout)
+        late->backend->initProtocol(*protocolTimeout);
+    previous = std::exchange(activeBackend, late->backend);
+    monitorSetUp.description = settingDescription + ": " + late->detail;
+    monitorSetUp.simulated = activeBackend->simulated();
+    monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
+    refusalCode = kMonitorOk;
+    if (selectedMonitor)
+        std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
+    return monitorSetUp;
+}
+
 uint16_t tkcmdsetCSAFE_init_protocol(uint16_t timeoutMs)
 {
-    const std::shared_ptr<MonitorBackend> backend = currentBackend();
+    std::shared_ptr<MonitorBackend> backend;
+    {
+        const std::lock_guard lock(libraryMutex);
+        protocolTimeout = timeoutMs;
+        backend = activeBackend;
+    }
     return backend ? backend->initProtocol(timeoutMs) : kMonitorNotInitialised;
 }
 

@@ -16,6 +16,13 @@
 // environment.
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend);
 
+class AutoMonitorSwitch;
+
+// For tests of "auto": puts standIn behind the library's functions as installMonitorBackend
+// does, standing in as the simulated rower does under "auto" until lateMonitors finds a monitor.
+void installStandInMonitor(
+    std::shared_ptr<MonitorBackend> standIn, std::unique_ptr<AutoMonitorSwitch> lateMonitors);
+
 // The monitor setting that the program chose, with how its messages name it ("--monitor sim:x",
 // "POWERHOLD_MONITOR=sim:x") and why it is the one ("from --monitor", "the default").
 struct MonitorSelection
@@ -61,5 +68,15 @@ void shutDownMonitorLibrary();
 // The monitor in words once it has chosen its device: monitorInUse's description and the device.
 // Empty while the monitor has chosen none, or has had no choice to make.
 std::string monitorChoice();
+// Under "auto", while the simulated rower stands in because no monitor was on USB at start, the
+// library keeps looking for one there on a thread of its own, at the pace of discovery. True
+// once it has found one that it has not switched to yet. Never waits for a look.
+bool lateMonitorFound();
+
+// Puts the monitor found behind the library's functions in place of the simulated rower, brought
+// up as the first one was, says on standard error which monitor is now in use, as at start, and
+// returns it; nothing when none was found. The simulated rower must be idle: call it only while
+// no command is under way (polling stopped).
+std::optional<MonitorInUse> switchToLateMonitor();
 
 #endif // MONITORLIBRARY_H

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#ifndef AUTOMONITORSWITCH_H
+#define AUTOMONITORSWITCH_H
+
+#include "monitorbackend.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+// A monitor that turned up after start, and how the description of the monitor in use names it
+// ("the monitor on USB at /dev/hidraw1").
+struct LateMonitor
+{
+    std::shared_ptr<MonitorBackend> backend;
+    std::string detail;
+};
+
+// Under "auto", while the simulated rower stands in: looks for a monitor on a thread of its own,
+// at once and then at the pace of discovery, until a look finds one, and holds that one until
+// the library switches to it. The caller never waits for a look, which may enumerate every HID
+// device on the machine.
+class AutoMonitorSwitch
+{
+public:
+    // One look: the monitor found, or nothing. Runs on the switch's own thread.
+    using Look = std::function<std::optional<LateMonitor>()>;
+
+    // Discovery's pace: every seventh tick of 500 ms.
+    static constexpr std::chrono::milliseconds kPace { 3500 };
+
+    explicit AutoMonitorSwitch(Look look, std::chrono::milliseconds pace = kPace);
+    // Ends the search, waiting for a look under way.
+    ~AutoMonitorSwitch();
+    AutoMonitorSwitch(const AutoMonitorSwitch &) = delete;
+    AutoMonitorSwitch &operator=(const AutoMonitorSwitch &) = delete;
+
+    // Whether a look has found a monitor that has not been taken yet.
+    bool found() const;
+    // The monitor found, once; nothing before a look has found one.
+    std::optional<LateMonitor> take();
+
+private:
+    void run();
+
+    const Look m_look;
+    const std::chrono::milliseconds m_pace;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // the search is to end
+    bool m_stopping = false;
+    std::optional<LateMonitor> m_found;
+    // Last, so that it starts once everything it uses is in place.
+    std::thread m_thread;
+};
+
+// One look as "auto" makes it at start: the monitor on USB that setting (named as the library's
+// selection names it) would choose now; nothing while it would choose the simulated rower.
+std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const std::string &name);
+
+#endif // AUTOMONITORSWITCH_H

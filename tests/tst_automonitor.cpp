@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/powerholddialog.h"
+#include "dialogs/configchallengedialog.h"
+#include "dialogs/summarydialog.h"
+#include "logrows.h"
+#include "monitorlib/automonitorswitch.h"
+#include "monitorlib/monitorlibrary.h"
+#include "monitorlib/sim/scriptedmonitor.h"
+#include "startupanswers.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in as the simulated rower does under "auto", with readings the test sets.
+class StandIn : public ScriptedMonitor
+{
+public:
+    bool simulated() const override { return true; }
+};
+
+constexpr const char *kLateDetail = "the monitor on USB at /dev/hidraw7";
+
+} // namespace
+
+// Under "auto" the simulated rower stands in until a monitor is plugged in; the monitor then
+// takes over before the next challenge begins, never in the middle of one.
+class TestAutoMonitor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchLooksOffTheCallersThreadUntilItFinds();
+    void monitorTakesOverDuringTheConfiguration();
+    void monitorTakesOverBeforeTheChallengeBegins_data();
+    void monitorTakesOverBeforeTheChallengeBegins();
+    void noSwitchDuringAChallenge();
+
+private:
+    void start();
+    void tick();
+    // Plays the ticks from start until the challenge runs on monitor, which reports these.
+    void beginChallenge(ScriptedMonitor &monitor, quint32 meters, quint16 power);
+    void plugIn();
+    // A log file of the running test row's own.
+    QString logPath() const;
+    QStringList logRows() const;
+    const PollThread &poll() const { return window->erg.pollThread; }
+
+    std::shared_ptr<StandIn> standIn;
+    std::shared_ptr<ScriptedMonitor> late;
+    // Read by the search's thread at each look.
+    std::shared_ptr<std::atomic<bool>> pluggedIn;
+    std::unique_ptr<PowerholdDialog> window;
+    QTemporaryDir folder;
+};
+
+void TestAutoMonitor::init()
+{
+    standIn = std::make_shared<StandIn>();
+    late = std::make_shared<ScriptedMonitor>();
+    pluggedIn = std::make_shared<std::atomic<bool>>(false);
+    auto look = [plugged = pluggedIn, monitor = late]() -> std::optional<LateMonitor> {
+        if (!plugged->load())
+            return std::nullopt;
+        return LateMonitor { monitor, kLateDetail };
+    };
+    installStandInMonitor(standIn, std::make_unique<AutoMonitorSwitch>(look, 1ms));
+}
+
+void TestAutoMonitor::cleanup()
+{
+    window.reset();
+    installMonitorBackend(nullptr);
+}
+
+void TestAutoMonitor::start()
+{
+    answerStartUpDialogs({ "150", {}, logPath() });
+    window = std::make_unique<PowerholdDialog>(nullptr, true, [] { return 0; });
+    // The test ticks by hand, and the poll thread polls without pause.
+    window->findChild<QTimer *>()->stop();
+    window->erg.pollThread.setPollInterval(1ms);
+    QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
+}
+
+void TestAutoMonitor::tick()
+{
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "updateCurrentWatts"));
+}
+
+void TestAutoMonitor::beginChallenge(ScriptedMonitor &monitor, quint32 meters, quint16 power)
+{
+    if (window->appState == APPSTATE_CONFIGURED)
+        tick(); // launches the poll thread
+    QCOMPARE(window->appState, int(APPSTATE_CAPTUREBOGUSWATTS));
+    QTRY_VERIFY(!poll().isStopped());
+    monitor.setReadings(meters, 500, power);
+    tick(); // the stale reading
+    const quint32 replies = poll().replyCount();
+    QTRY_VERIFY(poll().replyCount() > replies + 1);
+    tick(); // a fresh one
+    QCOMPARE(window->appState, int(APPSTATE_WAITFORTARGETWATTS));
+    tick();
+    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+    QCOMPARE(window->currentWattsLabel->text(), QString::number(power));
+}
+
+void TestAutoMonitor::plugIn()
+{
+    pluggedIn->store(true);
+    QTRY_VERIFY(lateMonitorFound());
+}
+
+QString TestAutoMonitor::logPath() const
+{
+    return folder.filePath(QStringLiteral("%1-%2.html")
+                               .arg(QTest::currentTestFunction(), QTest::currentDataTag())
+                               .replace(' ', '-'));
+}
+
+QStringList TestAutoMonitor::logRows() const
+{
+    QList<LogRow> rows;
+    QString error;
+    if (!readLogRows(logPath(), rows, error))
+        return { error };
+    return rowTexts(rows);
+}
+
+void TestAutoMonitor::searchLooksOffTheCallersThreadUntilItFinds()
+{
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    auto lookedFromHere = std::make_shared<std::atomic<bool>>(false);
+    const std::thread::id here = std::this_thread::get_id();
+    AutoMonitorSwitch search(
+        [=, plugged = pluggedIn, monitor = late]() -> std::optional<LateMonitor> {
+            ++*looks;
+            if (std::this_thread::get_id() == here)
+                lookedFromHere->store(true);
+            if (!plugged->load())
+                return std::nullopt;
+            return LateMonitor { monitor, kLateDetail };
+        },
+        1ms);
+
+    // It keeps looking while nothing is plugged in, and has nothing to give.
+    QTRY_VERIFY(*looks >= 3);
+    QVERIFY(!search.found());
+    QVERIFY(!search.take());
+
+    pluggedIn->store(true);
+    QTRY_VERIFY(search.found());
+    const int looksToFind = *looks;
+    std::optional<LateMonitor> found = search.take();
+    QVERIFY(found);
+    QVERIFY(found->backend == late);
+    QCOMPARE(QString::fromStdString(found->detail), QString::fromLatin1(kLateDetail));
+    // Given once; the search has ended with the look that found it.
+    QVERIFY(!search.found());
+    QVERIFY(!search.take());
+    QCOMPARE(*looks, looksToFind);
+    QVERIFY(!*lookedFromHere);
+}
+
+// The rower plugs the monitor in while typing the weight: a tick that comes meanwhile switches to
+// it, and the challenge still waits for "Start!".
+void TestAutoMonitor::monitorTakesOverDuringTheConfiguration()
+{
+    bool titleDropped = false;
+    int stateMeanwhile = -1;
+    // Runs in the configuration dialog's own loop, where the window's timer ticks on.
+    QTimer::singleShot(0, qApp, [&] {
+        auto *config = qobject_cast<ConfigChallengeDialog *>(QApplication::activeModalWidget());
+        auto *dialog = config ? qobject_cast<PowerholdDialog *>(config->parentWidget()) : nullptr;
+        if (dialog) {
+            pluggedIn->store(true);
+            titleDropped = QTest::qWaitFor(
+                [dialog] { return dialog->windowTitle() == QStringLiteral("T5 Powerhold"); });
+            stateMeanwhile = dialog->appState;
+        }
+        if (config) {
+            QTest::keyClicks(config->weightEdit, QStringLiteral("150"));
+            QTest::mouseClick(config->startButton, Qt::LeftButton);
+        }
+    });
+    window = std::make_unique<PowerholdDialog>(nullptr, false, [] { return 0; });
+    window->findChild<QTimer *>()->stop();
+    window->erg.pollThread.setPollInterval(1ms);
+    QVERIFY(titleDropped);
+    QCOMPARE(stateMeanwhile, int(APPSTATE_UNCONFIGURED));
+    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    beginChallenge(*late, 90000, 150);
+    QCOMPARE(standIn->callCount("CSAFE_command"), 0);
+}
+
+void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins_data()
+{
+    QTest::addColumn<int>("pluggedInAt"); // the state the challenge is in
+
+    QTest::newRow("before polling") << int(APPSTATE_CONFIGURED);
+    QTest::newRow("waiting for a fresh reading") << int(APPSTATE_WAITFORVALIDWATTS);
+    QTest::newRow("waiting for the target") << int(APPSTATE_WAITFORTARGETWATTS);
+}
+
+void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins()
+{
+    QFETCH(int, pluggedInAt);
+    start();
+    // The simulated rower sits just below the target; the monitor's rower has not begun.
+    standIn->setReadings(1000, 600, 70);
+    late->setReadings(90000, 400, 0);
+    tick(); // discovery
+    while (window->appState != pluggedInAt)
+        tick();
+    plugIn();
+
+    tick();
+    QVERIFY(!lateMonitorFound());
+    QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
+    const QStringList rows = logRows();
+    QCOMPARE(rows.filter(QRegularExpression("^Monitor \\| ")),
+        QStringList({ "Monitor | a monitor the program installed",
+            QStringLiteral("Monitor | a monitor the program installed: %1").arg(kLateDetail) }));
+    // Brought up as the first monitor was, and the challenge starts over on its readings.
+    const std::vector<std::string> lateCalls = late->calls();
+    QCOMPARE(std::vector<std::string>(lateCalls.begin(), lateCalls.begin() + 2),
+        std::vector<std::string>({ "DDI_init", "CSAFE_init_protocol(100)" }));
+    QCOMPARE(rows.filter("APPSTATE_CONFIGURED").size(), pluggedInAt == APPSTATE_CONFIGURED ? 1 : 2);
+    const int standInCommands = standIn->callCount("CSAFE_command");
+    beginChallenge(*late, 90000, 150);
+    QCOMPARE(window->startDistance, 90000u);
+    QCOMPARE(standIn->callCount("CSAFE_command"), standInCommands);
+}
+
+void TestAutoMonitor::noSwitchDuringAChallenge()
+{
+    start();
+    tick(); // discovery
+    beginChallenge(*standIn, 5000, 100);
+    plugIn();
+
+    late->setReadings(90000, 400, 150);
+    for (quint32 meters = 5100; meters < 5400; meters += 100) {
+        standIn->setReadings(meters, 500, 110);
+        QTRY_COMPARE(poll().meters(), meters);
+        tick();
+        QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+        QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("110"));
+    }
+    QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
+    QVERIFY(lateMonitorFound());
+    QCOMPARE(late->callCount("CSAFE_command"), 0);
+
+    // The challenge ends; the monitor takes over at the first tick after "Try Again".
+    standIn->setReadings(5400, 500, 40);
+    QTRY_COMPARE(poll().power(), 40u);
+    QTimer::singleShot(0, window.get(), [this] {
+        QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
+        QTest::mouseClick(window->findChild<SummaryDialog *>()->resetButton, Qt::LeftButton);
+    });
+    tick();
+    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    tick();
+    QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
+    beginChallenge(*late, 90000, 150);
+    QCOMPARE(window->startDistance, 90000u);
+}
+
+QTEST_MAIN(TestAutoMonitor)
+#include "tst_automonitor.moc"
