@@ -2,12 +2,23 @@
 #ifndef OUTLINEDLABEL_H
 #define OUTLINEDLABEL_H
 
+#include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
-#include <QPainterPath>
+#include <QPoint>
+#include <QRawFont>
+#include <QString>
+#include <QTextLayout>
 
 // A label whose text is drawn with a thin dark outline around each glyph, so that light colours
 // (yellow or green on white) stay legible. The text's colour is the label's own, as its palette
 // or style sheet sets it; everything else is QLabel's.
+//
+// Stroking the outline of a text costs many times what drawing the text does, and the number
+// changes on nearly every tick; a number, though, is made of few glyphs. So the label strokes
+// each glyph's outline once, into an image kept for that glyph at that quarter-pixel offset, and
+// draws the outline of any text from those images before drawing the text over them.
 class OutlinedLabel : public QLabel
 {
     Q_OBJECT
@@ -19,14 +30,38 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The text's outline, placed in the label as QLabel would place the text; sets baseline.
-    const QPainterPath &textPath();
+    // One glyph's outline, at an offset of quarters of a device pixel from a whole pixel.
+    struct GlyphKey
+    {
+        QRawFont font;
+        quint32 glyph = 0;
+        QPoint quarters;
 
-    QPainterPath path;
-    QPointF baseline; // where the text starts
-    QString pathText;
-    QFont pathFont;
-    QRect pathRect;
+        bool operator==(const GlyphKey &other) const;
+    };
+    friend size_t qHash(const GlyphKey &key, size_t seed) noexcept;
+
+    // A glyph's stroked outline, and where its top left corner lies from the glyph's origin,
+    // in device pixels.
+    struct Outline
+    {
+        QImage image;
+        QPoint corner;
+    };
+
+    // Lays the text out when it or the font has changed; returns the layout's top left corner,
+    // placed in the label as QLabel would place the text.
+    QPointF layOut();
+    void drawOutline(QPainter &painter, const QPointF &origin);
+    // The plain way, for a painter that turns or shears what it draws.
+    void strokeOutline(QPainter &painter, const QPointF &origin) const;
+    const Outline &outline(const GlyphKey &key, qreal scale);
+
+    QTextLayout m_layout;
+    QString m_layoutText;
+    QFont m_layoutFont;
+    QHash<GlyphKey, Outline> m_outlines;
+    qreal m_outlineScale = 0; // device pixels per pixel of the kept outlines
 };
 
 #endif // OUTLINEDLABEL_H
