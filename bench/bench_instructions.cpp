@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
 #include <QPainter>
 
 #include <valgrind/callgrind.h>
@@ -32,9 +33,7 @@ namespace {
 
 constexpr int kTicks = 20;
 constexpr int kPaints = 20;
-// Enough ticks for a glyph of each digit, in each place of the number, to have been drawn: what a
-// running program loads once.
-constexpr int kWarmUpTicks = 60;
+constexpr int kWarmUpTicks = 5;
 constexpr QSize kGaugeSize(350, 400);
 constexpr int kTarget = 80;
 constexpr int kGreenWatts = 150;
@@ -60,6 +59,20 @@ bool count(const char *name, int times, const std::function<bool()> &once,
     const std::string dump = std::string(name) + " " + std::to_string(times);
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
     return true;
+}
+
+// Draws the number once with each text that the counted ticks may show. The first time a glyph
+// lands on a quarter pixel, its outline is stroked and kept: a running program does that within
+// its first minute and never again, and the count is of a tick after that. Counting the first
+// times too would make each count depend on which readings the poll thread happened to bring.
+void drawEveryNumber(QLabel &number)
+{
+    QImage image(number.size(), QImage::Format_RGB32);
+    for (int watts = TaggingMonitor::kFirstTag;
+         watts < TaggingMonitor::kFirstTag + TaggingMonitor::kTagCount; ++watts) {
+        number.setText(QString::number(watts));
+        number.render(&image);
+    }
 }
 
 bool countTicks(PowerholdDialog &window)
@@ -125,6 +138,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_instructions: the challenge did not begin\n");
         return 1;
     }
+    drawEveryNumber(*window->currentWattsLabel);
     // Everything before is set-up, run without instrumentation for speed.
     CALLGRIND_START_INSTRUMENTATION;
     const bool counted = countTicks(*window) && countGaugePaints();

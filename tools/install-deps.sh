@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
 # running the program), test (that, and what the tests, the package check and the end-to-end
-# runs need) or fuzz (clang and libFuzzer for tools/fuzz.sh). Without a name: test.
+# runs need), fuzz (clang and libFuzzer for tools/fuzz.sh) or bench (Google Benchmark and
+# valgrind for the benchmarks and tools/countinstructions.sh). Without a name: test.
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
@@ -14,6 +15,7 @@ libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spart
 TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
 xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
+BENCH_PACKAGES="libbenchmark-dev valgrind"
 
 packages=""
 for set in ${*:-test}; do
@@ -21,8 +23,9 @@ for set in ${*:-test}; do
     run) packages="$packages $RUN_PACKAGES" ;;
     test) packages="$packages $TEST_PACKAGES" ;;
     fuzz) packages="$packages $FUZZ_PACKAGES" ;;
+    bench) packages="$packages $BENCH_PACKAGES" ;;
     *)
-        echo "usage: tools/install-deps.sh [run | test | fuzz]..." >&2
+        echo "usage: tools/install-deps.sh [run | test | fuzz | bench]..." >&2
         exit 2
         ;;
     esac
