@@ -40,13 +40,32 @@ void registerChallengeTick(PowerholdDialog *window)
     });
 }
 
-void registerLabelTick()
+// The label tick twice: back to back, as the figures before had it, and after the same wait as
+// the challenge's tick. A tick of the program comes after half a second of other work, and while
+// the tick above waits for the poll thread, the machine runs other threads and programs: its
+// tick begins with the caches holding little of what it needs. The floor that waits as it does
+// begins the same way.
+void registerLabelTick(PowerholdDialog *challenge)
 {
     auto window = std::make_shared<LabelTickWindow>();
     auto counter = std::make_shared<PaintCounter>(window->label());
     counter->waitForPaint(0);
     benchmark::RegisterBenchmark("tick/label", [window, counter](benchmark::State &state) {
         for (auto _ : state) {
+            const int painted = counter->count();
+            window->nextText();
+            if (!counter->waitForPaint(painted)) {
+                state.SkipWithError("the label was not repainted");
+                break;
+            }
+        }
+    });
+    benchmark::RegisterBenchmark("tick/label-waiting", [window, counter, challenge](
+                                                          benchmark::State &state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            TickBenchmark::awaitNextReading(*challenge);
+            state.ResumeTiming();
             const int painted = counter->count();
             window->nextText();
             if (!counter->waitForPaint(painted)) {
@@ -75,8 +94,10 @@ int main(int argc, char **argv)
         return 1;
     }
     registerChallengeTick(window.get());
-    registerLabelTick();
+    registerLabelTick(window.get());
     return runBenchmarks(argc, argv,
-        { RatioGoal::timeAtMost(
-            "tick in a running challenge", "tick/gameon", "tick/label", kTickGoal) });
+        { RatioGoal::timeAtMost("tick in a running challenge", "tick/gameon",
+              "tick/label-waiting", kTickGoal),
+            RatioGoal::timeAtMost(
+                "  the same against the label tick back to back", "tick/gameon", "tick/label", 0) });
 }

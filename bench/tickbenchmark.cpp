@@ -53,6 +53,13 @@ void TickBenchmark::awaitNewReading(const PowerholdDialog &window)
         QThread::yieldCurrentThread();
 }
 
+void TickBenchmark::awaitNextReading(const PowerholdDialog &window)
+{
+    const quint32 held = window.erg.pollThread.power();
+    while (window.erg.pollThread.power() == held)
+        QThread::yieldCurrentThread();
+}
+
 void TickBenchmark::tick(PowerholdDialog &window)
 {
     QMetaObject::invokeMethod(&window, "updateCurrentWatts");

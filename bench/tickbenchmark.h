@@ -19,6 +19,9 @@ public:
 
     // Waits for the poll thread to store a power other than the one shown.
     static void awaitNewReading(const PowerholdDialog &window);
+    // Waits for the poll thread to store a power other than the one it holds now: the same wait,
+    // for a tick that does not show the reading.
+    static void awaitNextReading(const PowerholdDialog &window);
     // One tick of the window, as its timer gives it: queued, handled by the event loop.
     static void tick(PowerholdDialog &window);
     // Ticks come much faster than the monitor is polled, so the distance seldom moves between
