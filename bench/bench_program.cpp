@@ -8,7 +8,10 @@
 // POWERHOLD_BENCH_STARTS sets how many times each program is started (default 9), and
 // POWERHOLD_BENCH_RUN_SECONDS how long both run side by side (default 60).
 
+#include "benchsession.h"
 #include "measuredprocess.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +156,17 @@ bool measureRunning(int seconds)
 
 int main()
 {
+    // The session is written here, once: a rower's program reads its session, and writing it is
+    // the benchmark's work, not the program's start-up.
+    const QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
+        const QString monitor = writeBenchSession(folder.filePath(QStringLiteral("session.txt")));
+        if (monitor.isEmpty()) {
+            std::fprintf(stderr, "bench_program: the session could not be written\n");
+            return 1;
+        }
+        qputenv("POWERHOLD_MONITOR", monitor.toLocal8Bit());
+    }
     const int starts = environmentNumber("POWERHOLD_BENCH_STARTS", kDefaultStarts);
     const int seconds = environmentNumber("POWERHOLD_BENCH_RUN_SECONDS", kDefaultRunSeconds);
     std::printf(
