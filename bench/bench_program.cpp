@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program against the smallest Qt Widgets program built the same way: the time from
 // starting the process to its first painted frame, its peak resident memory, and its CPU time
-// over a minute of a running challenge (the small program's minute of ticking beside it). The
-// CPU time is also set against the small program showing the four numbers that a challenge
-// changes on every tick, the floor of what the window must redraw without its gauge.
+// over a minute of a running challenge, against the small program showing the four numbers that a
+// challenge changes on every tick: the floor of what the window must redraw without its gauge.
+// The small program's bare minute of ticking is set beside it.
 //
 // POWERHOLD_BENCH_STARTS sets how many times each program is started (default 9), and
 // POWERHOLD_BENCH_RUN_SECONDS how long both run side by side (default 60).
@@ -32,7 +32,10 @@ constexpr int kSettleSeconds = 6;
 constexpr int kFirstFrameTimeoutMilliseconds = 30000;
 constexpr double kStartUpGoal = 1.3;
 constexpr double kMemoryGoal = 1.2;
-constexpr double kCpuGoal = 1.5;
+// Against the minimal program showing the four numbers that a challenge changes on each tick:
+// the window must show them, so no tick can cost less. The bare minimal program's timer changes
+// nothing on screen and bounds nothing.
+constexpr double kCpuGoal = 1.1;
 
 struct Program
 {
@@ -144,9 +147,9 @@ bool measureRunning(int seconds)
     printFigure("peak resident memory", powerholdPeak, minimalPeak, kMemoryGoal, "MiB", 1024);
     char figure[64];
     std::snprintf(figure, sizeof figure, "CPU time over %d s of a running challenge", seconds);
-    printFigure(figure, powerholdCpu, minimalCpu, kCpuGoal, "ms", 1e6);
+    printFigure(figure, powerholdCpu, numbersCpu, kCpuGoal, "ms", 1e6);
     printFigure(
-        "  the same against the four numbers' floor", powerholdCpu, numbersCpu, 0, "ms", 1e6);
+        "  the same against the bare minimal program", powerholdCpu, minimalCpu, 0, "ms", 1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
         began, ended);
     return began > 0;
