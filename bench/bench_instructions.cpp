@@ -61,18 +61,21 @@ bool count(const char *name, int times, const std::function<bool()> &once,
     return true;
 }
 
-// Draws the number once with each text that the counted ticks may show. The first time a glyph
-// lands on a quarter pixel, its outline is stroked and kept: a running program does that within
-// its first minute and never again, and the count is of a tick after that. Counting the first
-// times too would make each count depend on which readings the poll thread happened to bring.
-void drawEveryNumber(QLabel &number)
+// Draws a label once with each text that the counted ticks may show, then gives it back its
+// text. The first time a glyph is drawn (and, in the number, the first time its outline is), it
+// is rasterised and kept: a running program does that within its first minute and never again,
+// and the count is of a tick after that. Counting the first times too would make each count
+// depend on which readings the poll thread happened to bring.
+void drawEveryNumber(QLabel &label)
 {
-    QImage image(number.size(), QImage::Format_RGB32);
+    const QString shown = label.text();
+    QImage image(label.size(), QImage::Format_RGB32);
     for (int watts = TaggingMonitor::kFirstTag;
          watts < TaggingMonitor::kFirstTag + TaggingMonitor::kTagCount; ++watts) {
-        number.setText(QString::number(watts));
-        number.render(&image);
+        label.setText(QString::number(watts));
+        label.render(&image);
     }
+    label.setText(shown);
 }
 
 bool countTicks(PowerholdDialog &window)
@@ -89,6 +92,7 @@ bool countTicks(PowerholdDialog &window)
         return false;
 
     LabelTickWindow labelWindow;
+    drawEveryNumber(*labelWindow.label());
     const PaintCounter labelPaints(labelWindow.label());
     labelPaints.waitForPaint(0);
     const auto labelTick = [&labelWindow, &labelPaints] {

@@ -10,20 +10,15 @@
 #include <QTextOption>
 #include <QTransform>
 
-#include <cmath>
 
 namespace {
 constexpr QRgb kOutline = 0xFF202020;
 // The pen is centred on the glyphs' edges and the glyphs cover its inner half: the outline seen
 // outside them is half this width.
 constexpr qreal kOutlinePenWidth = 5;
-// Glyphs are drawn at quarters of a pixel, as the glyph cache keeps them; the outline lands on
-// the nearest quarter.
-constexpr int kSteps = 4;
 // Smoothing reaches a pixel past the pen.
 constexpr qreal kSmoothingMargin = 1;
-// A number needs eleven glyphs at four offsets; past this many kept outlines, the label starts
-// again.
+// A number needs eleven glyphs; past this many kept outlines, the label starts again.
 constexpr int kMostOutlines = 256;
 
 QPen outlinePen(qreal width)
@@ -45,12 +40,23 @@ void OutlinedLabel::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const QPointF origin = layOut();
+    const QColor colour
+        = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
     // The outline first, then the glyphs as text over it: the glyphs cover the outline's inner
     // half and every line of it that runs inside them.
-    drawOutline(painter, origin);
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    m_layout.draw(&painter, origin);
+    const QTransform transform = painter.combinedTransform();
+    const qreal scale = transform.m11();
+    if (transform.type() > QTransform::TxScale || scale <= 0 || transform.m22() != scale) {
+        strokeOutline(painter, origin);
+        painter.setPen(colour);
+        m_layout.draw(&painter, origin);
+        return;
+    }
+    const QList<QGlyphRun> runs = glyphsOnWholePixels(transform, origin);
+    drawOutline(painter, runs, scale);
+    painter.setPen(colour);
+    for (const QGlyphRun &run : runs)
+        painter.drawGlyphRun(QPointF(), run);
 }
 
 QPointF OutlinedLabel::layOut()
@@ -81,32 +87,37 @@ QPointF OutlinedLabel::layOut()
     return QPointF(placed.left(), placed.top() + metrics.ascent() - line.ascent());
 }
 
-void OutlinedLabel::drawOutline(QPainter &painter, const QPointF &origin)
+QList<QGlyphRun> OutlinedLabel::glyphsOnWholePixels(
+    const QTransform &transform, const QPointF &origin) const
 {
-    // Where the label's coordinates land on the device's pixels.
-    const QTransform transform = painter.combinedTransform();
-    const qreal scale = transform.m11();
-    if (transform.type() > QTransform::TxScale || scale <= 0 || transform.m22() != scale) {
-        strokeOutline(painter, origin);
-        return;
+    const QTransform toLabel = transform.inverted();
+    QList<QGlyphRun> runs = m_layout.glyphRuns();
+    for (QGlyphRun &run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &position : positions) {
+            const QPointF onDevice = transform.map(origin + position);
+            position = toLabel.map(QPointF(qRound(onDevice.x()), qRound(onDevice.y())));
+        }
+        run.setPositions(positions);
     }
+    return runs;
+}
+
+void OutlinedLabel::drawOutline(QPainter &painter, const QList<QGlyphRun> &runs, qreal scale)
+{
     if (scale != m_outlineScale || m_outlines.size() > kMostOutlines) {
         m_outlines.clear();
         m_outlineScale = scale;
     }
+    const QTransform transform = painter.combinedTransform();
     const QTransform toLabel = transform.inverted();
-    const QList<QGlyphRun> runs = m_layout.glyphRuns();
     for (const QGlyphRun &run : runs) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QPointF onDevice = transform.map(origin + positions[i]) * kSteps;
-            const QPoint steps(qRound(onDevice.x()), qRound(onDevice.y()));
-            const QPoint whole(int(std::floor(qreal(steps.x()) / kSteps)),
-                int(std::floor(qreal(steps.y()) / kSteps)));
-            const Outline &kept
-                = outline({ run.rawFont(), glyphs[i], steps - whole * kSteps }, scale);
-            painter.drawImage(toLabel.map(QPointF(whole + kept.corner)), kept.image);
+            const QPoint onDevice = transform.map(positions[i]).toPoint();
+            const Outline &kept = outline({ run.rawFont(), glyphs[i] }, scale);
+            painter.drawImage(toLabel.map(QPointF(onDevice + kept.corner)), kept.image);
         }
     }
 }
@@ -132,11 +143,9 @@ const OutlinedLabel::Outline &OutlinedLabel::outline(const GlyphKey &key, qreal 
     const auto found = m_outlines.constFind(key);
     if (found != m_outlines.constEnd())
         return *found;
-    // The glyph in device pixels, its origin at the offset asked for from a whole pixel.
-    const QPainterPath path = QTransform::fromTranslate(qreal(key.quarters.x()) / kSteps,
-        qreal(key.quarters.y()) / kSteps)
-                                  .scale(scale, scale)
-                                  .map(key.font.pathForGlyph(key.glyph));
+    // The glyph in device pixels.
+    const QPainterPath path
+        = QTransform::fromScale(scale, scale).map(key.font.pathForGlyph(key.glyph));
     const qreal reach = kOutlinePenWidth * scale / 2 + kSmoothingMargin;
     const QRect area = path.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect();
     Outline made { QImage(area.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
@@ -153,10 +162,10 @@ const OutlinedLabel::Outline &OutlinedLabel::outline(const GlyphKey &key, qreal 
 
 bool OutlinedLabel::GlyphKey::operator==(const GlyphKey &other) const
 {
-    return glyph == other.glyph && quarters == other.quarters && font == other.font;
+    return glyph == other.glyph && font == other.font;
 }
 
 size_t qHash(const OutlinedLabel::GlyphKey &key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.font, key.glyph, key.quarters.x(), key.quarters.y());
+    return qHashMulti(seed, key.font, key.glyph);
 }
