@@ -18,8 +18,8 @@
 #include "widgets/wattmeter.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 #include <valgrind/callgrind.h>
@@ -88,7 +88,8 @@ bool countTicks(PowerholdDialog &window)
         TickBenchmark::tick(window);
         return gaugePaints.waitForPaint(painted) && TickBenchmark::gameOn(window);
     };
-    if (!count("warm-up", kWarmUpTicks, tick, newReading) || !count("tick/gameon", kTicks, tick, newReading))
+    if (!count("warm-up", kWarmUpTicks, tick, newReading)
+        || !count("tick/gameon", kTicks, tick, newReading))
         return false;
 
     LabelTickWindow labelWindow;

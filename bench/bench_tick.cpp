@@ -60,20 +60,20 @@ void registerLabelTick(PowerholdDialog *challenge)
             }
         }
     });
-    benchmark::RegisterBenchmark("tick/label-waiting", [window, counter, challenge](
-                                                          benchmark::State &state) {
-        for (auto _ : state) {
-            state.PauseTiming();
-            TickBenchmark::awaitNextReading(*challenge);
-            state.ResumeTiming();
-            const int painted = counter->count();
-            window->nextText();
-            if (!counter->waitForPaint(painted)) {
-                state.SkipWithError("the label was not repainted");
-                break;
+    benchmark::RegisterBenchmark(
+        "tick/label-waiting", [window, counter, challenge](benchmark::State &state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                TickBenchmark::awaitNextReading(*challenge);
+                state.ResumeTiming();
+                const int painted = counter->count();
+                window->nextText();
+                if (!counter->waitForPaint(painted)) {
+                    state.SkipWithError("the label was not repainted");
+                    break;
+                }
             }
-        }
-    });
+        });
 }
 
 } // namespace
@@ -96,8 +96,8 @@ int main(int argc, char **argv)
     registerChallengeTick(window.get());
     registerLabelTick(window.get());
     return runBenchmarks(argc, argv,
-        { RatioGoal::timeAtMost("tick in a running challenge", "tick/gameon",
-              "tick/label-waiting", kTickGoal),
-            RatioGoal::timeAtMost(
-                "  the same against the label tick back to back", "tick/gameon", "tick/label", 0) });
+        { RatioGoal::timeAtMost(
+              "tick in a running challenge", "tick/gameon", "tick/label-waiting", kTickGoal),
+            RatioGoal::timeAtMost("  the same against the label tick back to back", "tick/gameon",
+                "tick/label", 0) });
 }

@@ -10,7 +10,6 @@
 #include <QTextOption>
 #include <QTransform>
 
-
 namespace {
 constexpr QRgb kOutline = 0xFF202020;
 // The pen is centred on the glyphs' edges and the glyphs cover its inner half: the outline seen
