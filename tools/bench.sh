@@ -50,3 +50,8 @@ for monitor in sim emulator slow; do
     eval "wait \$age_$monitor"
     grep -v '^challenge-' "$results/readingage-$monitor.txt"
 done
+
+# The instruction counts that CI checks, beside the times.
+echo
+echo "== instruction counts (tools/countinstructions.sh)"
+BUILD_DIR="$build_dir" tools/countinstructions.sh | sed -n '/^tick in/,$p' || true
