@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program against the smallest Qt Widgets program built the same way: the time from
 // starting the process to its first painted frame, its peak resident memory, and its CPU time
-// over a minute of a running challenge (the small program's minute of ticking beside it). The
-// CPU time is also set against the small program showing the four numbers that a challenge
-// changes on every tick, the floor of what the window must redraw without its gauge.
+// over a minute of a running challenge, against the small program showing the four numbers that a
+// challenge changes on every tick: the floor of what the window must redraw without its gauge.
+// The small program's bare minute of ticking is set beside it.
 //
 // POWERHOLD_BENCH_STARTS sets how many times each program is started (default 9), and
 // POWERHOLD_BENCH_RUN_SECONDS how long both run side by side (default 60).
 
+#include "benchsession.h"
 #include "measuredprocess.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +32,10 @@ constexpr int kSettleSeconds = 6;
 constexpr int kFirstFrameTimeoutMilliseconds = 30000;
 constexpr double kStartUpGoal = 1.3;
 constexpr double kMemoryGoal = 1.2;
-constexpr double kCpuGoal = 1.5;
+// Against the minimal program showing the four numbers that a challenge changes on each tick:
+// the window must show them, so no tick can cost less. The bare minimal program's timer changes
+// nothing on screen and bounds nothing.
+constexpr double kCpuGoal = 1.1;
 
 struct Program
 {
@@ -141,9 +147,9 @@ bool measureRunning(int seconds)
     printFigure("peak resident memory", powerholdPeak, minimalPeak, kMemoryGoal, "MiB", 1024);
     char figure[64];
     std::snprintf(figure, sizeof figure, "CPU time over %d s of a running challenge", seconds);
-    printFigure(figure, powerholdCpu, minimalCpu, kCpuGoal, "ms", 1e6);
+    printFigure(figure, powerholdCpu, numbersCpu, kCpuGoal, "ms", 1e6);
     printFigure(
-        "  the same against the four numbers' floor", powerholdCpu, numbersCpu, 0, "ms", 1e6);
+        "  the same against the bare minimal program", powerholdCpu, minimalCpu, 0, "ms", 1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
         began, ended);
     return began > 0;
@@ -153,6 +159,17 @@ bool measureRunning(int seconds)
 
 int main()
 {
+    // The session is written here, once: a rower's program reads its session, and writing it is
+    // the benchmark's work, not the program's start-up.
+    const QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
+        const QString monitor = writeBenchSession(folder.filePath(QStringLiteral("session.txt")));
+        if (monitor.isEmpty()) {
+            std::fprintf(stderr, "bench_program: the session could not be written\n");
+            return 1;
+        }
+        qputenv("POWERHOLD_MONITOR", monitor.toLocal8Bit());
+    }
     const int starts = environmentNumber("POWERHOLD_BENCH_STARTS", kDefaultStarts);
     const int seconds = environmentNumber("POWERHOLD_BENCH_RUN_SECONDS", kDefaultRunSeconds);
     std::printf(

@@ -5,83 +5,21 @@
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "benchsession.h"
-#include "configurationanswer.h"
 #include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "ratioreporter.h"
 #include "taggingmonitor.h"
+#include "tickbenchmark.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr double kTickGoal = 3.0;
-constexpr int kSetUpTickMilliseconds = 100;
-constexpr int kSetUpMilliseconds = 15000;
-constexpr int kNumberPointSize = 48;
-// The monitor is polled this often here, so that every tick can show a new reading.
-constexpr std::chrono::milliseconds kQuickPolls { 1 };
-
-} // namespace
-
-// Reaches into the main window for what a benchmark needs and a rower cannot do.
-class TickBenchmark
-{
-public:
-    static bool gameOn(const PowerholdDialog &window) { return window.appState == APPSTATE_GAMEON; }
-    // Ticks come here much faster than the monitor is polled, so the distance seldom moves
-    // between two of them; without this the challenge would end at the sixth such tick.
-    static void keepRowing(PowerholdDialog &window) { window.stalledTicks = 0; }
-    static void tick(PowerholdDialog &window)
-    {
-        QMetaObject::invokeMethod(&window, "updateCurrentWatts");
-    }
-    // Before the poll thread starts.
-    static void pollQuickly(PowerholdDialog &window)
-    {
-        window.erg.pollThread.setPollInterval(kQuickPolls);
-    }
-    // Waits for the poll thread to store a power other than the one shown.
-    static void awaitNewReading(const PowerholdDialog &window)
-    {
-        const QString shown = window.currentWattsLabel->text();
-        while (QString::number(window.erg.pollThread.power()) == shown)
-            QThread::yieldCurrentThread();
-    }
-};
-
-namespace {
-
-// The main window against the simulated rower, ticked by hand until the challenge runs.
-std::unique_ptr<PowerholdDialog> runningChallenge()
-{
-    answerConfiguration();
-    auto window = std::make_unique<PowerholdDialog>(nullptr, false);
-    window->findChild<QTimer *>()->stop();
-    TickBenchmark::pollQuickly(*window);
-    window->showMaximized();
-    QElapsedTimer clock;
-    clock.start();
-    while (!TickBenchmark::gameOn(*window) && clock.elapsed() < kSetUpMilliseconds) {
-        TickBenchmark::tick(*window);
-        QCoreApplication::processEvents();
-        QThread::msleep(kSetUpTickMilliseconds);
-    }
-    if (!TickBenchmark::gameOn(*window))
-        return nullptr;
-    return window;
-}
 
 void registerChallengeTick(PowerholdDialog *window)
 {
@@ -102,29 +40,40 @@ void registerChallengeTick(PowerholdDialog *window)
     });
 }
 
-// A window with one label, as large as the current-watts number, whose text changes every tick.
-void registerLabelTick()
+// The label tick twice: back to back, as the figures before had it, and after the same wait as
+// the challenge's tick. A tick of the program comes after half a second of other work, and while
+// the tick above waits for the poll thread, the machine runs other threads and programs: its
+// tick begins with the caches holding little of what it needs. The floor that waits as it does
+// begins the same way.
+void registerLabelTick(PowerholdDialog *challenge)
 {
-    auto window = std::make_shared<QDialog>();
-    auto *label = new QLabel(QStringLiteral("100"), window.get());
-    label->setFont(QFont(QStringLiteral("Impact"), kNumberPointSize));
-    label->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(window.get()))->addWidget(label);
-    window->show();
-    auto counter = std::make_shared<PaintCounter>(label);
+    auto window = std::make_shared<LabelTickWindow>();
+    auto counter = std::make_shared<PaintCounter>(window->label());
     counter->waitForPaint(0);
-    benchmark::RegisterBenchmark("tick/label", [window, label, counter](benchmark::State &state) {
+    benchmark::RegisterBenchmark("tick/label", [window, counter](benchmark::State &state) {
         for (auto _ : state) {
             const int painted = counter->count();
-            // A text of the same length, but never the one shown, which would not be repainted.
-            const int watts = label->text().toInt();
-            label->setText(QString::number(watts == 199 ? 100 : watts + 1));
+            window->nextText();
             if (!counter->waitForPaint(painted)) {
                 state.SkipWithError("the label was not repainted");
                 break;
             }
         }
     });
+    benchmark::RegisterBenchmark(
+        "tick/label-waiting", [window, counter, challenge](benchmark::State &state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                TickBenchmark::awaitNextReading(*challenge);
+                state.ResumeTiming();
+                const int painted = counter->count();
+                window->nextText();
+                if (!counter->waitForPaint(painted)) {
+                    state.SkipWithError("the label was not repainted");
+                    break;
+                }
+            }
+        });
 }
 
 } // namespace
@@ -139,14 +88,16 @@ int main(int argc, char **argv)
     installMonitorBackend(
         std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
 
-    std::unique_ptr<PowerholdDialog> window = runningChallenge();
+    std::unique_ptr<PowerholdDialog> window = TickBenchmark::runningChallenge();
     if (!window) {
         std::fprintf(stderr, "bench_tick: the challenge did not begin\n");
         return 1;
     }
     registerChallengeTick(window.get());
-    registerLabelTick();
+    registerLabelTick(window.get());
     return runBenchmarks(argc, argv,
         { RatioGoal::timeAtMost(
-            "tick in a running challenge", "tick/gameon", "tick/label", kTickGoal) });
+              "tick in a running challenge", "tick/gameon", "tick/label-waiting", kTickGoal),
+            RatioGoal::timeAtMost("  the same against the label tick back to back", "tick/gameon",
+                "tick/label", 0) });
 }

@@ -11,6 +11,7 @@
 // left there.
 
 #include "app/fontsubstitutions.h"
+#include "gaugeimage.h"
 #include "offscreenplatform.h"
 #include "ratioreporter.h"
 #include "tests/referencewattmeter.h"
@@ -30,9 +31,7 @@
 namespace {
 
 constexpr int kTarget = 80;
-constexpr QRgb kBackground = 0xFFFFFFFF;
-// The format of a window's backing store on a 24-bit display.
-constexpr QImage::Format kScreenFormat = QImage::Format_RGB32;
+constexpr QRgb kBackground = kGaugeBackground;
 
 struct GaugeSize
 {
@@ -62,25 +61,6 @@ constexpr Reading kReadings[] = {
 
 constexpr int kScaleLeft = 155;
 
-std::shared_ptr<QImage> screenImage(QSize size)
-{
-    auto image = std::make_shared<QImage>(size, kScreenFormat);
-    image->fill(kBackground);
-    return image;
-}
-
-// What the window paints beneath the gauge, where the gauge does not paint: the background, left
-// of the scale's frame.
-void paintBeneath(QImage &image)
-{
-    const int width = std::min(image.width(), kScaleLeft - 1);
-    uchar *bits = image.bits();
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(bits + y * image.bytesPerLine());
-        std::fill(row, row + width, kBackground);
-    }
-}
-
 template <typename Meter> void registerPaint(const std::string &name, QSize size, int watts)
 {
     auto meter = std::make_shared<Meter>();
@@ -92,7 +72,7 @@ template <typename Meter> void registerPaint(const std::string &name, QSize size
     meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
     benchmark::RegisterBenchmark(name.c_str(), [meter, image](benchmark::State &state) {
         for (auto _ : state) {
-            paintBeneath(*image);
+            paintBeneathGauge(*image);
             meter->render(image.get(), QPoint(), QRegion(), QWidget::DrawChildren);
         }
     });

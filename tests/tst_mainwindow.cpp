@@ -109,11 +109,14 @@ void TestMainWindow::numberIsOutlined_data()
 {
     QTest::addColumn<quint32>("watts");
     QTest::addColumn<QColor>("colour");
+    QTest::addColumn<qreal>("pixelRatio");
 
     // Against 80 W: yellow above the target, green above 115 % of it, red at or below it.
-    QTest::newRow("yellow") << 85u << QColor(255, 255, 0);
-    QTest::newRow("green") << 100u << QColor(0, 255, 0);
-    QTest::newRow("red") << 70u << QColor(255, 0, 0);
+    QTest::newRow("yellow") << 85u << QColor(255, 255, 0) << 1.0;
+    QTest::newRow("green") << 100u << QColor(0, 255, 0) << 1.0;
+    QTest::newRow("red") << 70u << QColor(255, 0, 0) << 1.0;
+    // On a screen of two device pixels to a pixel, the kept outlines are drawn at that scale.
+    QTest::newRow("yellow, two device pixels to a pixel") << 85u << QColor(255, 255, 0) << 2.0;
 }
 
 // Yellow and green on white are nearly invisible: the digits keep their colour inside and are
@@ -123,13 +126,20 @@ void TestMainWindow::numberIsOutlined()
 {
     QFETCH(quint32, watts);
     QFETCH(QColor, colour);
+    QFETCH(qreal, pixelRatio);
 
     PowerholdDialog window(nullptr, false);
     window.resize(1014, 662);
     QLabel *number = window.currentWattsLabel;
     number->setStyleSheet(wattsStyleSheet(watts, 80));
     number->setText(QString::number(watts));
-    const QImage image = number->grab().toImage();
+    QImage image = number->grab().toImage();
+    if (pixelRatio != 1.0) {
+        image = QImage(number->size() * pixelRatio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::white);
+        number->render(&image);
+    }
 
     // A grey level at least 4:1 in contrast against white; red is 76, green 150, yellow 226.
     constexpr int kDark = 116;

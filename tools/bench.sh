@@ -7,14 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "ok installed"; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    echo "Installing: libbenchmark-dev"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        libbenchmark-dev
-fi
+tools/install-deps.sh test bench
 
 build_dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPOWERHOLD_BENCH=ON -DBUILD_TESTING=OFF \
@@ -57,3 +50,8 @@ for monitor in sim emulator slow; do
     eval "wait \$age_$monitor"
     grep -v '^challenge-' "$results/readingage-$monitor.txt"
 done
+
+# The instruction counts that CI checks, beside the times.
+echo
+echo "== instruction counts (tools/countinstructions.sh)"
+BUILD_DIR="$build_dir" tools/countinstructions.sh | sed -n '/^tick in/,$p' || true
