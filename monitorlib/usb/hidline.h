@@ -2,6 +2,8 @@
 #ifndef HIDLINE_H
 #define HIDLINE_H
 
+#include "monitorlib/csafe/frameline.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -19,29 +21,24 @@ struct HidDeviceStrings
     unsigned release = 0; // binary-coded decimal, 0x0104 for 1.04
 };
 
-// One CSAFE conversation with a rowing monitor on a hidraw node, through hidapi: the host sends
-// a frame in an output report, the monitor answers in input reports. The handle belongs to the
-// thread that opens it, which alone may use and close it; every call blocks with a timeout.
-// Failures come back as monitor library codes with a one-line detail that names the node and
-// gives the system's reason.
-class HidLine
+// CSAFE frames in HID reports to a rowing monitor on a hidraw node, through hidapi: the host
+// sends a frame in an output report, the monitor answers in input reports.
+class HidLine : public FrameLine
 {
 public:
     explicit HidLine(std::string node);
-    ~HidLine();
-    HidLine(const HidLine &) = delete;
-    HidLine &operator=(const HidLine &) = delete;
+    ~HidLine() override;
 
-    uint16_t open(std::string &detail);
-    // False once the handle failed beyond a single exchange (the device went away, say).
-    bool isOpen() const;
+    uint16_t open(std::string &detail) override;
+    bool isOpen() const override;
+    // A monitor plugged in again comes back under another node.
+    bool renewedAfterSilence() const override { return true; }
     void close();
 
-    // Sends request in a standard frame and reads the reply frame's contents (status byte
-    // first), waiting at most timeout. Reports left from before are thrown away first. A
-    // status-only frame answers only when statusOnlyAnswers is set, as on a serial line.
+    // Reports left from before are thrown away first; the reply may take timeout.
     uint16_t exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
-        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail);
+        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply,
+        std::string &detail) override;
 
 private:
     uint16_t linkFailure(const std::string &doing, std::string &detail);
