@@ -3,6 +3,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "monitorlib/csafe/csafecommands.h"
 #include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
@@ -179,13 +180,15 @@ int crashWithEmulator(int argc, char *argv[])
 }
 
 // A monitor on a pseudo-terminal or a loopback TCP port of the test's own that answers each
-// status request after a delay, or never.
+// status request after a delay, or never; or only the first few, and then nothing at all.
 class SlowMonitor
 {
 public:
-    SlowMonitor(std::optional<std::chrono::milliseconds> delay, const QString &transport)
+    SlowMonitor(
+        std::optional<std::chrono::milliseconds> delay, const QString &transport, int answers = -1)
         : m_delay(delay)
         , m_transport(transport)
+        , m_answers(answers)
     {
         if (transport == QLatin1String("tcp") ? listen() : openTerminal())
             m_thread = std::thread([this] { answer(); });
@@ -203,6 +206,8 @@ public:
     QString path() const { return m_path; }
     QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     int requests() const { return m_requests; }
+    // Requests for anything but the status: the identity's version and serial number.
+    int otherRequests() const { return m_otherRequests; }
 
 private:
     bool openTerminal()
@@ -253,11 +258,19 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
+            if (byte == kCsafeStartFlag)
+                m_command.reset();
+            else if (!m_command)
+                m_command = byte;
             if (byte != kCsafeStopFlag)
                 continue;
             ++m_requests;
-            if (!m_delay)
+            if (m_command != kCsafeGetStatus)
+                ++m_otherRequests;
+            if (!m_delay || m_answers == 0)
                 continue;
+            if (m_answers > 0)
+                --m_answers;
             std::this_thread::sleep_for(*m_delay);
             const std::vector<uint8_t> reply = encodeCsafeFrame({ 0x01 }); // status: ready
             // A reply that nobody reads any more is no failure here; and no SIGPIPE for a
@@ -270,11 +283,14 @@ private:
 
     const std::optional<std::chrono::milliseconds> m_delay;
     const QString m_transport;
+    int m_answers; // left to give; -1: no end; the thread's own
+    std::optional<uint8_t> m_command; // of the request coming in; the thread's own
     int m_line = -1; // the terminal's master side, or the connection; the thread's own
     int m_listener = -1;
     QString m_path;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_requests { 0 };
+    std::atomic<int> m_otherRequests { 0 };
     std::thread m_thread;
 };
 
@@ -352,6 +368,8 @@ private slots:
     void slowMonitorFoundByALaterDiscovery();
     void probeEndsWithTheMonitor_data() { transportTable(); }
     void probeEndsWithTheMonitor();
+    void identityReadsNeverWaitForASilentMonitor_data() { transportTable(); }
+    void identityReadsNeverWaitForASilentMonitor();
     void emulatorEndsWithACrashedTest();
 
 private:
@@ -750,6 +768,50 @@ void TestSerialMonitor::probeEndsWithTheMonitor()
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
     QCOMPARE(openFileCount(), filesBefore);
+}
+
+void TestSerialMonitor::identityReadsNeverWaitForASilentMonitor()
+{
+    QFETCH(QString, transport);
+    // Answers the first look, and then nothing: found once, and the count of monitors stays.
+    const SlowMonitor monitor(std::chrono::milliseconds(0), transport, 1);
+    QVERIFY(!monitor.path().isEmpty());
+    qputenv("POWERHOLD_MONITOR", monitor.setting());
+
+    QTemporaryDir dir;
+    T5Logger logger;
+    logger.open(dir.filePath(QStringLiteral("debug.html")));
+    T5Erg erg;
+    erg.init(true, &logger);
+
+    // Rounds of discovery with the debug log, as the window's timer makes them, each a while
+    // after the look before it has given up. The first or, on a busy machine, the second finds
+    // the monitor.
+    constexpr int kRounds = 4;
+    qint64 longest = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        erg.discoverMonitors();
+        longest = std::max(longest, timer.elapsed());
+        QThread::msleep(2000);
+    }
+    qInfo("longest discovery with the debug log: %lld ms", static_cast<long long>(longest));
+    QVERIFY(!erg.monitorFound());
+    // The first identity read finds the monitor silent; no later one asks it again, and none
+    // waits for a look that is still listening.
+    QCOMPARE(monitor.otherRequests(), 1);
+
+    // The rows stay: the three identity rows in each round, empty.
+    QList<LogRow> rows;
+    QString error;
+    QVERIFY2(
+        readLogRows(dir.filePath(QStringLiteral("debug.html")), rows, error), qPrintable(error));
+    const QStringList texts = rowTexts(rows);
+    const int rounds = int(texts.count(QStringLiteral("KV Firmware Version: | FW: ")));
+    QVERIFY2(rounds >= kRounds - 1, qPrintable(texts.join('\n')));
+    QCOMPARE(texts.count(QStringLiteral("KV Hardware Version: | HW: ")), rounds);
+    QCOMPARE(texts.count(QStringLiteral("KV Serial Number: | SN: ")), rounds);
 }
 
 void TestSerialMonitor::emulatorEndsWithACrashedTest()

@@ -17,6 +17,17 @@ namespace {
 constexpr std::chrono::milliseconds kDiscoveryGrace { 50 };
 // How long a look for the monitor waits for its reply: some monitors take about a second.
 constexpr std::chrono::milliseconds kProbeTimeout { 1500 };
+// How long an identity read keeps its caller, the GUI thread, waiting: less than a tick of the
+// window's timer, and more than one exchange with a monitor that answers takes.
+constexpr std::chrono::milliseconds kIdentityWait { 450 };
+
+// An identity read made on another thread.
+struct IdentityRead
+{
+    uint16_t result = 0;
+    std::optional<std::string> text;
+    bool lineStayedOpen = false;
+};
 
 bool isStatusRequest(const std::vector<uint8_t> &request)
 {
@@ -160,11 +171,32 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
         "no reply from " + m_device + " within " + std::to_string(kDiscoveryGrace.count())
             + " ms so far; still listening for up to " + std::to_string(kProbeTimeout.count())
             + " ms" });
+    discoveryEnded(outcome.result, outcome.detail);
     if (outcome.result != kMonitorOk)
         return m_failures.discoveryFailed(outcome.result, outcome.detail);
     m_failures.discoverySucceeded();
     count = outcome.count;
     return kMonitorOk;
+}
+
+void CsafeLineMonitor::discoveryEnded(uint16_t result, const std::string &detail)
+{
+    const std::lock_guard lock(m_silenceMutex);
+    m_unanswered.clear();
+    m_notFound.reset();
+    if (result != kMonitorOk)
+        m_notFound = Silence { result, detail, false };
+}
+
+std::optional<CsafeLineMonitor::Silence> CsafeLineMonitor::knownSilence(uint16_t unitAddress)
+{
+    const std::lock_guard lock(m_silenceMutex);
+    if (m_notFound)
+        return m_notFound;
+    const auto unanswered = m_unanswered.find(unitAddress);
+    if (unanswered != m_unanswered.end())
+        return unanswered->second;
+    return std::nullopt;
 }
 
 uint16_t CsafeLineMonitor::requestBlock(
@@ -202,13 +234,49 @@ uint16_t CsafeLineMonitor::identity(
     if (!mayHaveUnit(unitAddress))
         return kMonitorNoUnit;
     bool lineStayedOpen = false;
-    const uint16_t result = readIdentity(field, unitAddress, text, lineStayedOpen);
+    uint16_t result = kMonitorOk;
+    // The caller is the GUI thread: a monitor known to be silent is not asked again.
+    if (const std::optional<Silence> silence = knownSilence(unitAddress)) {
+        result = m_failures.failed(silence->code, silence->detail);
+        lineStayedOpen = silence->reached;
+    } else {
+        result = readIdentityWithin(field, unitAddress, text, lineStayedOpen);
+    }
     if (result != kMonitorOk && lineStayedOpen) {
         if (std::optional<std::string> standIn = identityStandIn(field, unitAddress)) {
             text = std::move(standIn);
             return kMonitorOk;
         }
     }
+    return result;
+}
+
+uint16_t CsafeLineMonitor::readIdentityWithin(IdentityField field, uint16_t unitAddress,
+    std::optional<std::string> &text, bool &lineStayedOpen)
+{
+    const auto read = std::make_shared<IdentityRead>();
+    const bool ended = m_probe.runWithin(
+        [this, read, field, unitAddress] {
+            read->result = readIdentity(field, unitAddress, read->text, read->lineStayedOpen);
+        },
+        kIdentityWait);
+    uint16_t result = read->result;
+    std::string detail;
+    if (ended) {
+        text = read->text;
+        lineStayedOpen = read->lineStayedOpen;
+        if (result == kMonitorOk || !lineStayedOpen)
+            return result;
+        detail = m_device + " left an identity read unanswered since it was last found";
+    } else {
+        // The read goes on without its caller; what it finds is not waited for.
+        detail = "no identity from " + m_device + " within " + std::to_string(kIdentityWait.count())
+            + " ms";
+        result = m_failures.failed(kMonitorTimeout, detail);
+        lineStayedOpen = true;
+    }
+    const std::lock_guard lock(m_silenceMutex);
+    m_unanswered[unitAddress] = Silence { result, detail, true };
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -21,9 +22,11 @@ class FrameLine;
 // a line of its own. Discovery looks for the monitor on a thread of its own (BackgroundProbe),
 // which opens a line, asks for the status and closes it again, waiting long enough for a
 // monitor slow to answer; the discovery call itself waits only a moment. The identity reads
-// open a line, make their exchange and close it again, in the calling thread. The first command
-// of a thread opens a line that stays open for that thread's later commands and is closed in
-// the thread itself when it finishes, so every line is used only by the thread it belongs to.
+// open a line, make their exchange and close it again on that thread too, and keep their caller
+// waiting less than a tick of the window's timer; they fail at once while the last discovery
+// found no monitor, or once the monitor has left one unanswered since it was found. The first
+// command of a thread opens a line that stays open for that thread's later commands and is closed
+// in the thread itself when it finishes, so every line is used only by the thread it belongs to.
 // Destroy the monitor only once the threads that sent commands have ended.
 class CsafeLineMonitor : public MonitorBackend
 {
@@ -62,9 +65,23 @@ protected:
     // Ends the work in the background; a class that overrides the hooks above calls it in its
     // destructor, before the hooks go.
     void stopBackgroundWork();
+    // What a discovery came to, so that identity reads do not ask a monitor that is not there.
+    void discoveryEnded(uint16_t result, const std::string &detail);
     MonitorFailures &failures() { return m_failures; }
 
 private:
+    // Why an identity read fails at once.
+    struct Silence
+    {
+        uint16_t code = 0;
+        std::string detail;
+        bool reached = false; // the monitor's line opened
+    };
+
+    std::optional<Silence> knownSilence(uint16_t unitAddress);
+    // An identity read on the probe's thread, waited for at most a while.
+    uint16_t readIdentityWithin(IdentityField field, uint16_t unitAddress,
+        std::optional<std::string> &text, bool &lineStayedOpen);
     uint16_t openLine(uint16_t unitAddress, std::unique_ptr<FrameLine> &line, std::string &detail);
     // One exchange on a line of its own, or on the command line when this thread holds it.
     // lineStayedOpen tells a monitor that was reached but did not answer well.
@@ -96,6 +113,10 @@ private:
     QMetaObject::Connection m_commandThreadEnd;
 
     MonitorFailures m_failures;
+
+    std::mutex m_silenceMutex; // held only for a moment: the GUI thread takes it
+    std::optional<Silence> m_notFound; // the last discovery found no monitor
+    std::map<uint16_t, Silence> m_unanswered; // units silent since they were last found
 
     // Last, so that its thread ends before anything it uses goes.
     BackgroundProbe m_probe;

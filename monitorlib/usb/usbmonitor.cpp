@@ -120,6 +120,7 @@ uint16_t UsbMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
         }
     }
 
+    discoveryEnded(result, detail);
     if (result != kMonitorOk)
         return failures().discoveryFailed(result, detail);
     failures().discoverySucceeded();
