@@ -96,6 +96,8 @@ private slots:
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
     void handlesStayWithTheirThreadsAndAreClosed();
+    void nodesAreCheckedThroughTheirHandle_data();
+    void nodesAreCheckedThroughTheirHandle();
 
 private:
     void useSetting(const QByteArray &setting);
@@ -336,8 +338,8 @@ void TestUsbMonitor::discoveryFailuresExplainThemselves_data()
            "monitor: its report descriptor does not declare a monitor's reports";
     QTest::newRow("a missing node")
         << "" << QByteArray("usb:/dev/hidraw5") << false
-        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot read the report descriptor "
-           "of /dev/hidraw5: No such file or directory";
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open /dev/hidraw5: No such "
+           "file or directory";
     QTest::newRow("no permission")
         << "m" << QByteArray("usb") << true
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open /dev/hidraw0: "
@@ -421,6 +423,54 @@ void TestUsbMonitor::handlesStayWithTheirThreadsAndAreClosed()
     m_testbed->remove(node);
     QCOMPARE(poll(reply), kMonitorTimeout);
     QCOMPARE(handlesOn(terminal), 0);
+}
+
+void TestUsbMonitor::nodesAreCheckedThroughTheirHandle_data()
+{
+    // m: a monitor, k: a keyboard, s: a keyboard on a node whose sysfs entries still describe
+    // the monitor that had it.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("link"); // named through /dev/rowing-monitor
+    QTest::addColumn<int>("result"); // of discovery and of a poll
+
+    QTest::newRow("a monitor behind a udev link") << "m" << true << int(kMonitorOk);
+    QTest::newRow("a keyboard behind a udev link") << "k" << true << int(kMonitorNoUnit);
+    QTest::newRow("a keyboard on a node that a monitor had") << "s" << false << int(kMonitorNoUnit);
+}
+
+void TestUsbMonitor::nodesAreCheckedThroughTheirHandle()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, link);
+    QFETCH(int, result);
+
+    const std::string node = device == QLatin1String("m")
+        ? m_testbed->addMonitor(3, steady(110), {})
+        : device == QLatin1String("k") ? m_testbed->addKeyboard(3)
+                                       : m_testbed->addKeyboardUnderMonitorEntries(3);
+    if (link)
+        m_testbed->addLink("/dev/rowing-monitor", node);
+    useSetting(link ? "usb:/dev/rowing-monitor" : "usb");
+
+    uint16_t count = 0;
+    QCOMPARE(int(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count)), result);
+    std::vector<uint32_t> reply;
+    QCOMPARE(int(poll(reply)), result);
+    char serialNumber[256] = {};
+    const uint16_t identity = tkcmdsetDDI_serial_number(0, serialNumber);
+    if (result != kMonitorOk) {
+        QVERIFY2(errorText(kMonitorNoUnit)
+                     .endsWith(QStringLiteral(
+                         " is not a rowing monitor: its report descriptor does not declare a "
+                         "monitor's reports")),
+            qPrintable(errorText(kMonitorNoUnit)));
+        QCOMPARE(m_testbed->bytesReceived(node), std::size_t(0));
+        return;
+    }
+    QCOMPARE(count, 1);
+    QCOMPARE(watts(reply), 110u);
+    QCOMPARE(identity, kMonitorOk);
+    QCOMPARE(QByteArray(serialNumber), QByteArray("200000042"));
 }
 
 QTEST_GUILESS_MAIN(TestUsbMonitor)

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-struct hid_device_;
-
 // The USB strings and release number that a HID device gives of itself.
 struct HidDeviceStrings
 {
@@ -21,8 +19,10 @@ struct HidDeviceStrings
     unsigned release = 0; // binary-coded decimal, 0x0104 for 1.04
 };
 
-// CSAFE frames in HID reports to a rowing monitor on a hidraw node, through hidapi: the host
-// sends a frame in an output report, the monitor answers in input reports.
+// CSAFE frames in HID reports to a rowing monitor on a hidraw node: the host sends a frame in an
+// output report, the monitor answers in input reports. Opening checks the report descriptor of
+// the device behind the handle itself, so nothing but a monitor is ever written to, whatever
+// the node's name (a link made by udev, say).
 class HidLine : public FrameLine
 {
 public:
@@ -41,10 +41,14 @@ public:
         std::string &detail) override;
 
 private:
-    uint16_t linkFailure(const std::string &doing, std::string &detail);
+    enum class ReadResult { Report, Nothing, Failed };
+    // One input report, waiting at most waitMs for it; the system's reason on failure.
+    ReadResult readReport(
+        uint8_t *buffer, std::size_t size, int waitMs, std::size_t &got, std::string &reason);
+    uint16_t linkFailure(const std::string &doing, const std::string &reason, std::string &detail);
 
     std::string m_node;
-    hid_device_ *m_device = nullptr;
+    int m_fd = -1;
 };
 
 // The hidraw nodes that hidapi finds, every HID device included. Safe from any thread.
@@ -53,7 +57,13 @@ std::vector<std::string> hidrawNodes();
 // own, needs nothing but sysfs).
 std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node);
 // The report descriptor of a hidraw node as the kernel gives it in sysfs; nothing, with the
-// system's reason in detail, when it cannot be read. Reading it opens nothing under /dev.
+// system's reason in detail, when it cannot be read. Reading it opens nothing under /dev, so
+// enumeration can look at every HID device; node must be the kernel's own name, /dev/hidrawN.
 std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail);
+// The report descriptor of the device behind an open hidraw handle, which node names in detail.
+std::optional<std::vector<uint8_t>> hidrawDescriptor(
+    int fd, const std::string &node, std::string &detail);
+// Why a node is refused.
+std::string notAMonitorText(const std::string &node);
 
 #endif // HIDLINE_H

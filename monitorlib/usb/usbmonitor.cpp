@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -22,12 +23,21 @@ uint16_t checkMonitorNode(const std::string &node, std::string &detail)
     if (!descriptor)
         return kMonitorPortMissing;
     if (!isMonitorDescriptor(*descriptor)) {
-        detail = node
-            + " is not a rowing monitor: its report descriptor does not declare a "
-              "monitor's reports";
+        detail = notAMonitorText(node);
         return kMonitorNoUnit;
     }
     return kMonitorOk;
+}
+
+// Enumeration names the kernel's node, /dev/hidrawN, where a link made by udev leads.
+std::string kernelNodeName(const std::string &node)
+{
+    std::error_code error;
+    const std::filesystem::path link(node);
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (error || target.filename().string().rfind("hidraw", 0) != 0)
+        return node;
+    return (link.parent_path() / target).lexically_normal().string();
 }
 
 std::string releaseText(unsigned release)
@@ -69,8 +79,9 @@ uint16_t UsbMonitor::findNode(uint16_t unitAddress, std::string &node, std::stri
             detail = "the USB monitor " + *m_node + " has unit address 0 alone";
             return kMonitorNoUnit;
         }
+        // Opening it checks what is behind it.
         node = *m_node;
-        return checkMonitorNode(node, detail);
+        return kMonitorOk;
     }
     const std::vector<std::string> monitors = attachedMonitors();
     if (unitAddress < monitors.size()) {
@@ -92,9 +103,7 @@ uint16_t UsbMonitor::discover(MonitorModel /*model*/, uint16_t startAddress, uin
     std::string detail;
     uint16_t result = kMonitorOk;
     if (m_node) {
-        result = checkMonitorNode(*m_node, detail);
-        if (result == kMonitorOk)
-            monitors.push_back(*m_node);
+        monitors.push_back(*m_node);
     } else {
         monitors = attachedMonitors();
         if (monitors.empty()) {
@@ -145,7 +154,7 @@ std::optional<std::string> UsbMonitor::identityStandIn(IdentityField field, uint
     std::string detail;
     if (findNode(unitAddress, node, detail) != kMonitorOk)
         return std::nullopt;
-    const std::optional<HidDeviceStrings> strings = hidDeviceStrings(node);
+    const std::optional<HidDeviceStrings> strings = hidDeviceStrings(kernelNodeName(node));
     if (!strings)
         return std::nullopt;
     const std::string standIn = field == IdentityField::SerialNumber ? strings->serialNumber

@@ -4,12 +4,14 @@
 
 #include "monitorlib/csafe/csafelinemonitor.h"
 
-// Monitors on USB that carry CSAFE frames in HID reports, through hidapi's hidraw backend: the
-// CSAFE monitor over hidraw lines, with what is USB's own. Only nodes whose report descriptor
-// declares a monitor's reports are ever opened (see isMonitorDescriptor); unit addresses number
-// them in the order of their paths, looked up afresh whenever a line is made, so a monitor that
-// comes back under another node is found. Discovery opens each such node and closes it again,
-// without a word to the monitor, so it stays quick. A monitor that does not answer an identity
+// Monitors on USB that carry CSAFE frames in HID reports on hidraw nodes: the CSAFE monitor over
+// hidraw lines, with what is USB's own. Enumeration (hidapi's) opens only nodes whose report
+// descriptor declares a monitor's reports (see isMonitorDescriptor), and a line writes only to
+// a handle whose device declares them; unit addresses number the monitors in the order of their
+// paths, looked up afresh whenever a line is made, so a monitor that comes back under another
+// node is found. A node given by name (a link that udev made, say) is checked when it is opened.
+// Discovery opens each monitor's node and closes it again, without a word to the monitor, so it
+// stays quick. A monitor that does not answer an identity
 // read is named by the strings of its USB descriptor, and a command line whose monitor went
 // silent is given up, so that the next command looks for the monitor afresh.
 class UsbMonitor : public CsafeLineMonitor
