@@ -208,6 +208,8 @@ public:
     int requests() const { return m_requests; }
     // Requests for anything but the status: the identity's version and serial number.
     int otherRequests() const { return m_otherRequests; }
+    // A server that takes no more connections: once its queue is full, new ones wait.
+    void stopAccepting() { m_accepting = false; }
 
 private:
     bool openTerminal()
@@ -236,7 +238,7 @@ private:
     void acceptWaiting()
     {
         pollfd wait { m_listener, POLLIN, 0 };
-        if (m_listener < 0 || poll(&wait, 1, 0) != 1)
+        if (m_listener < 0 || !m_accepting || poll(&wait, 1, 0) != 1)
             return;
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
@@ -291,6 +293,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_requests { 0 };
     std::atomic<int> m_otherRequests { 0 };
+    std::atomic<bool> m_accepting { true };
     std::thread m_thread;
 };
 
@@ -370,6 +373,7 @@ private slots:
     void probeEndsWithTheMonitor();
     void identityReadsNeverWaitForASilentMonitor_data() { transportTable(); }
     void identityReadsNeverWaitForASilentMonitor();
+    void identityReadsNeverWaitForAConnection();
     void emulatorEndsWithACrashedTest();
 
 private:
@@ -812,6 +816,46 @@ void TestSerialMonitor::identityReadsNeverWaitForASilentMonitor()
     QVERIFY2(rounds >= kRounds - 1, qPrintable(texts.join('\n')));
     QCOMPARE(texts.count(QStringLiteral("KV Hardware Version: | HW: ")), rounds);
     QCOMPARE(texts.count(QStringLiteral("KV Serial Number: | SN: ")), rounds);
+}
+
+void TestSerialMonitor::identityReadsNeverWaitForAConnection()
+{
+    SlowMonitor server(std::chrono::milliseconds(0), QStringLiteral("tcp"));
+    useSetting(server.setting());
+    uint16_t count = 0;
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
+
+    // The server takes no more connections, and connections fill its queue: the next one waits
+    // for the server until its time runs out.
+    server.stopAccepting();
+    std::vector<int> waiting;
+    const auto closeWaiting = qScopeGuard([&waiting] {
+        for (const int fd : waiting)
+            ::close(fd);
+    });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(server.path().section(':', -1).toUInt()));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        waiting.push_back(fd);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+
+    // The identity read gives up on its connection long before the connection does, and the
+    // next ones do not try again.
+    char firmware[256] = {};
+    char serialNumber[256] = {};
+    QCOMPARE(tkcmdsetDDI_fw_version(0, firmware), kMonitorTimeout);
+    QVERIFY2(
+        errorText(kMonitorTimeout).startsWith("No identity from " + server.path().toLocal8Bit()),
+        errorText(kMonitorTimeout).constData());
+    QCOMPARE(tkcmdsetDDI_serial_number(0, serialNumber), kMonitorTimeout);
+    QVERIFY2(
+        errorText(kMonitorTimeout).startsWith("No identity from " + server.path().toLocal8Bit()),
+        errorText(kMonitorTimeout).constData());
 }
 
 void TestSerialMonitor::emulatorEndsWithACrashedTest()

@@ -260,9 +260,10 @@ uint16_t CsafeLineMonitor::readIdentityWithin(IdentityField field, uint16_t unit
             read->result = readIdentity(field, unitAddress, read->text, read->lineStayedOpen);
         },
         kIdentityWait);
-    uint16_t result = read->result;
+    uint16_t result = kMonitorTimeout;
     std::string detail;
     if (ended) {
+        result = read->result;
         text = read->text;
         lineStayedOpen = read->lineStayedOpen;
         if (result == kMonitorOk || !lineStayedOpen)
@@ -272,7 +273,7 @@ uint16_t CsafeLineMonitor::readIdentityWithin(IdentityField field, uint16_t unit
         // The read goes on without its caller; what it finds is not waited for.
         detail = "no identity from " + m_device + " within " + std::to_string(kIdentityWait.count())
             + " ms";
-        result = m_failures.failed(kMonitorTimeout, detail);
+        m_failures.failed(result, detail);
         lineStayedOpen = true;
     }
     const std::lock_guard lock(m_silenceMutex);
