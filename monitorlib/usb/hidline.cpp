@@ -180,8 +180,18 @@ uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyA
     }
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (::write(m_fd, report->data(), report->size()) < 0)
-        return linkFailure("cannot write to", std::strerror(errno), detail);
+    // The handle does not block: a device that cannot take the report yet gets until the
+    // deadline.
+    while (::write(m_fd, report->data(), report->size()) < 0) {
+        if (errno != EAGAIN && errno != EINTR)
+            return linkFailure("cannot write to", std::strerror(errno), detail);
+        pollfd writable { m_fd, POLLOUT, 0 };
+        if (errno == EAGAIN && ::poll(&writable, 1, remainingMs(deadline)) == 0) {
+            detail
+                = "cannot send to " + m_node + " within " + std::to_string(timeout.count()) + " ms";
+            return kMonitorTimeout;
+        }
+    }
 
     std::vector<uint8_t> received;
     CsafeReplyScan scan;
