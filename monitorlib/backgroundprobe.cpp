@@ -28,10 +28,7 @@ std::optional<ProbeOutcome> BackgroundProbe::latest()
     std::unique_lock lock(m_mutex);
     const bool unreportedSuccess = m_latest && m_latest->result == 0 && !m_reported;
     if (!m_running && !unreportedSuccess && !m_stopping) {
-        if (!m_thread) {
-            m_thread.reset(QThread::create([this] { run(); }));
-            m_thread->start();
-        }
+        startThread();
         m_requested = true;
         m_running = true;
         m_wake.notify_all();
@@ -45,13 +42,43 @@ std::optional<ProbeOutcome> BackgroundProbe::latest()
     return m_latest;
 }
 
+bool BackgroundProbe::runWithin(std::function<void()> task, std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_stopping)
+        return false;
+    startThread();
+    m_tasks.push_back(std::move(task));
+    const uint64_t ticket = ++m_tasksQueued;
+    m_wake.notify_all();
+    return m_done.wait_for(lock, wait, [this, ticket] { return m_tasksDone >= ticket; });
+}
+
+void BackgroundProbe::startThread()
+{
+    if (!m_thread) {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
+}
+
 void BackgroundProbe::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_requested || m_stopping; });
+        m_wake.wait(lock, [this] { return m_requested || !m_tasks.empty() || m_stopping; });
         if (m_stopping)
             break;
+        if (!m_tasks.empty()) {
+            const std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            ++m_tasksDone;
+            m_done.notify_all();
+            continue;
+        }
         m_requested = false;
         lock.unlock();
         ProbeOutcome outcome = m_probe();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,8 +26,9 @@ struct ProbeOutcome
 // Looks for monitors on a thread of its own, so that discovery never keeps its caller (the GUI
 // thread) waiting on a monitor that is silent or slow to answer. Each call of latest() starts a
 // look unless one is under way, waits a short grace for the look it started, and answers with
-// what the last finished look found. The thread starts with the first look and ends with the
-// object, which waits for a look under way.
+// what the last finished look found. Other talks with the monitor that the caller may not wait
+// for run there too, one at a time with the looks. The thread starts with the first look or
+// task and ends with the object, which waits for a look under way.
 class BackgroundProbe
 {
 public:
@@ -41,10 +43,16 @@ public:
     // monitor found is reported once, and then no look starts: the caller talks to it at once,
     // and an older success says nothing about the monitor now.
     std::optional<ProbeOutcome> latest();
-    // Waits for a look under way and ends the thread; latest() starts no more looks.
+    // Runs task on the probe's thread, after a look under way, and waits at most wait for it
+    // to end. False when it has not ended by then: it still runs, unless the probe stops first.
+    bool runWithin(std::function<void()> task, std::chrono::milliseconds wait);
+    // Waits for a look or task under way and ends the thread; latest() starts no more looks,
+    // and tasks not yet begun are dropped.
     void stop();
 
 private:
+    // With m_mutex held.
+    void startThread();
     void run();
 
     const Probe m_probe;
@@ -58,6 +66,9 @@ private:
     bool m_stopping = false;
     std::optional<ProbeOutcome> m_latest;
     bool m_reported = false; // m_latest has been answered already
+    std::deque<std::function<void()>> m_tasks;
+    uint64_t m_tasksQueued = 0;
+    uint64_t m_tasksDone = 0; // tasks end in the order they were queued
     // A QThread, so that the serial port the look opens there finds the thread it expects.
     std::unique_ptr<QThread> m_thread;
 };

@@ -3,9 +3,12 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
+#include "monitorlib/csafe/csafecommands.h"
 #include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
+#include "pollingthread.h"
+#include "usbtestbed.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -33,25 +37,44 @@
 namespace {
 
 constexpr int kProcessWaitMs = 10000;
-constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
 constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
 
-// The ways to reach a monitor's serial line that every test here runs over: a serial port, and
-// a serial server on the network.
-const QStringList kTransports { QStringLiteral("serial"), QStringLiteral("tcp") };
+// Whether umockdev's preload library runs in this process, as the USB test bed needs. The tests
+// then run on USB alone: the library's hooks into every device opened would count among the
+// open files of the serial line's tests, which run without it.
+bool onUsbTestbed()
+{
+    return qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("umockdev"));
+}
 
-// Adds one row of a table for each transport, with the transport as its first column.
+// The ways to reach a monitor's serial line: a serial port, and a serial server on the network.
+const QStringList kStreamTransports = onUsbTestbed()
+    ? QStringList()
+    : QStringList { QStringLiteral("serial"), QStringLiteral("tcp") };
+// Every line that carries a CSAFE monitor's frames: those two, and HID reports on USB.
+const QStringList kTransports
+    = onUsbTestbed() ? QStringList { QStringLiteral("usb") } : kStreamTransports;
+
+// Adds one row of a table for each of transports, with the transport as its first column.
+template <typename... Values>
+void addRowsFor(const QStringList &transports, const QString &name, const Values &...values)
+{
+    for (const QString &transport : transports)
+        ((QTest::newRow(qPrintable(transport + ": " + name)) << transport) << ... << values);
+}
+
+// Adds one row of a table for each line that carries a serial line's bytes.
 template <typename... Values> void addTransportRows(const QString &name, const Values &...values)
 {
-    for (const QString &transport : kTransports)
-        ((QTest::newRow(qPrintable(transport + ": " + name)) << transport) << ... << values);
+    addRowsFor(kStreamTransports, name, values...);
 }
 
 // powerhold-emulator on a pseudo-terminal or a loopback TCP port of its own (any free port, or
 // the one given), for as long as the object lives, and never longer than this test program: the
 // system ends it when the thread that started it ends, so a test that crashes leaves no emulator
 // behind. What it writes to standard error (a sanitizer's report among it) goes to the test's
-// own.
+// own. On USB, the emulator's engine answers a monitor on umockdev's test bed instead, in this
+// process.
 class Emulator
 {
 public:
@@ -59,6 +82,10 @@ public:
         QStringList arguments, const QString &transport = kTransports.front(), int port = 0)
         : m_transport(transport)
     {
+        if (transport == QLatin1String("usb")) {
+            attachUsbMonitor(arguments);
+            return;
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const pid_t parent = ::getpid();
         m_process.setChildProcessModifier([parent] {
@@ -76,6 +103,10 @@ public:
     ~Emulator() { stop(); }
     void stop()
     {
+        if (m_testbed) {
+            m_testbed.reset();
+            return;
+        }
         m_process.terminate();
         m_process.waitForFinished(kProcessWaitMs);
         // Asked to stop, the emulator ends with status 0; anything else (a sanitizer's finding)
@@ -90,11 +121,37 @@ public:
     int port() const { return m_path.section(':', -1).toInt(); }
     QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     qint64 processId() const { return m_process.processId(); }
+    // Output reports the monitor has read, on USB; nothing on the other lines.
+    std::optional<int> reportsReceived() const
+    {
+        if (!m_testbed)
+            return std::nullopt;
+        return m_testbed->reportsReceived(m_path.toStdString());
+    }
 
 private:
+    void attachUsbMonitor(const QStringList &arguments)
+    {
+        std::vector<std::string> words;
+        for (const QString &argument : arguments)
+            words.push_back(argument.toStdString());
+        std::string error;
+        const std::optional<EmulatorOptions> options = parseEmulatorOptions(words, error);
+        std::optional<RowingSession> session = RowingSession::builtIn();
+        if (options && !options->sessionFile.empty())
+            session = RowingSession::load(options->sessionFile, error);
+        if (!options || !session) {
+            QTest::qFail(error.c_str(), __FILE__, __LINE__);
+            return;
+        }
+        m_testbed = std::make_unique<UsbTestbed>();
+        m_path = QString::fromStdString(m_testbed->addMonitor(0, std::move(*session), *options));
+    }
+
     const QString m_transport;
     QProcess m_process;
     QString m_path;
+    std::unique_ptr<UsbTestbed> m_testbed;
 };
 
 // Whether a process with this id runs; one that has ended but is not yet reaped does not.
@@ -123,13 +180,15 @@ int crashWithEmulator(int argc, char *argv[])
 }
 
 // A monitor on a pseudo-terminal or a loopback TCP port of the test's own that answers each
-// status request after a delay, or never.
+// status request after a delay, or never; or only the first few, and then nothing at all.
 class SlowMonitor
 {
 public:
-    SlowMonitor(std::optional<std::chrono::milliseconds> delay, const QString &transport)
+    SlowMonitor(
+        std::optional<std::chrono::milliseconds> delay, const QString &transport, int answers = -1)
         : m_delay(delay)
         , m_transport(transport)
+        , m_answers(answers)
     {
         if (transport == QLatin1String("tcp") ? listen() : openTerminal())
             m_thread = std::thread([this] { answer(); });
@@ -147,6 +206,10 @@ public:
     QString path() const { return m_path; }
     QByteArray setting() const { return m_transport.toLatin1() + ':' + m_path.toLocal8Bit(); }
     int requests() const { return m_requests; }
+    // Requests for anything but the status: the identity's version and serial number.
+    int otherRequests() const { return m_otherRequests; }
+    // A server that takes no more connections: once its queue is full, new ones wait.
+    void stopAccepting() { m_accepting = false; }
 
 private:
     bool openTerminal()
@@ -175,7 +238,7 @@ private:
     void acceptWaiting()
     {
         pollfd wait { m_listener, POLLIN, 0 };
-        if (m_listener < 0 || poll(&wait, 1, 0) != 1)
+        if (m_listener < 0 || !m_accepting || poll(&wait, 1, 0) != 1)
             return;
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
@@ -197,11 +260,19 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
+            if (byte == kCsafeStartFlag)
+                m_command.reset();
+            else if (!m_command)
+                m_command = byte;
             if (byte != kCsafeStopFlag)
                 continue;
             ++m_requests;
-            if (!m_delay)
+            if (m_command != kCsafeGetStatus)
+                ++m_otherRequests;
+            if (!m_delay || m_answers == 0)
                 continue;
+            if (m_answers > 0)
+                --m_answers;
             std::this_thread::sleep_for(*m_delay);
             const std::vector<uint8_t> reply = encodeCsafeFrame({ 0x01 }); // status: ready
             // A reply that nobody reads any more is no failure here; and no SIGPIPE for a
@@ -214,13 +285,28 @@ private:
 
     const std::optional<std::chrono::milliseconds> m_delay;
     const QString m_transport;
+    int m_answers; // left to give; -1: no end; the thread's own
+    std::optional<uint8_t> m_command; // of the request coming in; the thread's own
     int m_line = -1; // the terminal's master side, or the connection; the thread's own
     int m_listener = -1;
     QString m_path;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_requests { 0 };
+    std::atomic<int> m_otherRequests { 0 };
+    std::atomic<bool> m_accepting { true };
     std::thread m_thread;
 };
+
+// A session file in dir of a rower at steady power; its path, or nothing when it cannot be
+// written.
+QString steadySession(const QTemporaryDir &dir, int watts)
+{
+    QFile session(dir.filePath(QStringLiteral("session.txt")));
+    if (!session.open(QIODevice::WriteOnly)
+        || session.write("0," + QByteArray::number(watts) + "\n") < 0)
+        return {};
+    return session.fileName();
+}
 
 int openFileCount()
 {
@@ -241,16 +327,6 @@ QByteArray errorText(uint16_t code)
     return text;
 }
 
-uint16_t poll(std::vector<uint32_t> &reply)
-{
-    uint32_t buffer[64] = {};
-    uint16_t length = 0;
-    const uint16_t result = tkcmdsetCSAFE_command(0, 5, kPoll, &length, buffer);
-    reply.assign(
-        buffer, buffer + (result == kMonitorOk || result == kMonitorReplyTooLong ? length : 0));
-    return result;
-}
-
 // Discovery as the program makes it, repeated while the look for the monitor has not ended: a
 // busy machine can take longer than the moment the call waits.
 uint16_t discoverAnswered(uint16_t &count)
@@ -266,35 +342,11 @@ uint16_t discoverAnswered(uint16_t &count)
     }
 }
 
-// Sends polls from a thread of its own, as the program's poll thread does.
-class PollingThread : public QThread
-{
-public:
-    explicit PollingThread(int polls)
-        : m_polls(polls)
-    {
-    }
-    QList<uint16_t> results() const { return m_results; }
-
-protected:
-    void run() override
-    {
-        m_results.clear();
-        for (int i = 0; i < m_polls; ++i) {
-            std::vector<uint32_t> reply;
-            m_results.append(poll(reply));
-        }
-    }
-
-private:
-    const int m_polls;
-    QList<uint16_t> m_results; // read only after wait()
-};
-
 } // namespace
 
-// The library's serial backend against the monitor emulator on a pseudo-terminal, and the same
-// serial line reached through a serial server on the network.
+// The library's CSAFE monitor against the monitor emulator on a pseudo-terminal, on the same
+// serial line reached through a serial server on the network, and, where the behaviour is the
+// same, on a monitor on USB.
 class TestSerialMonitor : public QObject
 {
     Q_OBJECT
@@ -310,7 +362,7 @@ private slots:
     void faults();
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
-    void portsStayWithTheirThreads_data() { transportTable(); }
+    void portsStayWithTheirThreads_data() { lineTable(); }
     void portsStayWithTheirThreads();
     void lostConnectionNamesTheServer();
     void discoveryNeverWaitsForTheMonitor_data() { transportTable(); }
@@ -319,10 +371,14 @@ private slots:
     void slowMonitorFoundByALaterDiscovery();
     void probeEndsWithTheMonitor_data() { transportTable(); }
     void probeEndsWithTheMonitor();
+    void identityReadsNeverWaitForASilentMonitor_data() { transportTable(); }
+    void identityReadsNeverWaitForASilentMonitor();
+    void identityReadsNeverWaitForAConnection();
     void emulatorEndsWithACrashedTest();
 
 private:
     void transportTable();
+    void lineTable();
     void useSetting(const QByteArray &setting);
 };
 
@@ -345,6 +401,13 @@ void TestSerialMonitor::useSetting(const QByteArray &setting)
 }
 
 void TestSerialMonitor::transportTable()
+{
+    QTest::addColumn<QString>("transport");
+    for (const QString &transport : kStreamTransports)
+        QTest::newRow(qPrintable(transport)) << transport;
+}
+
+void TestSerialMonitor::lineTable()
 {
     QTest::addColumn<QString>("transport");
     for (const QString &transport : kTransports)
@@ -380,9 +443,9 @@ void TestSerialMonitor::pollReplies_data()
 {
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QStringList>("arguments");
-    addTransportRows("standard frames", QStringList());
-    addTransportRows("unsolicited status frames skipped", QStringList { "--unsolicited" });
-    addTransportRows("extended frames", QStringList { "--extended" });
+    addRowsFor(kTransports, "standard frames", QStringList());
+    addRowsFor(kTransports, "unsolicited status frames skipped", QStringList { "--unsolicited" });
+    addRowsFor(kTransports, "extended frames", QStringList { "--extended" });
 }
 
 void TestSerialMonitor::pollReplies()
@@ -390,11 +453,9 @@ void TestSerialMonitor::pollReplies()
     QFETCH(QString, transport);
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
-    QFile session(dir.filePath(QStringLiteral("session.txt")));
-    QVERIFY(session.open(QIODevice::WriteOnly));
-    session.write("0,150\n");
-    session.close();
-    const Emulator emulator(arguments + QStringList { "--session", session.fileName() }, transport);
+    const QString session = steadySession(dir, 150);
+    QVERIFY(!session.isEmpty());
+    const Emulator emulator(arguments + QStringList { "--session", session }, transport);
     useSetting(emulator.setting());
 
     std::vector<uint32_t> first;
@@ -419,6 +480,18 @@ void TestSerialMonitor::pollReplies()
     // In use; the frame toggle flips from one reply to the next.
     QCOMPARE(secondStatus & 0x0F, 5);
     QCOMPARE((firstStatus ^ secondStatus) & 0x80, 0x80);
+
+    // The round trip of one poll, for the record.
+    std::vector<qint64> times;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(poll(second), kMonitorOk);
+        times.push_back(timer.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    qInfo("round trip of one poll: median %.2f ms, worst %.2f ms", times[25] / 1e6,
+        times.back() / 1e6);
 }
 
 void TestSerialMonitor::faults_data()
@@ -431,14 +504,17 @@ void TestSerialMonitor::faults_data()
 
     addTransportRows("silent", QString("silent"), int(kMonitorTimeout), QByteArray("TIMEOUT_ERR"),
         QString("No reply from @ within "));
-    addTransportRows("bad checksum", QString("bad-checksum"), int(kMonitorBadChecksum),
+    // Reports carry no serial line whose speed adds to the wait.
+    addRowsFor(kTransports.filter(QStringLiteral("usb")), "silent", QString("silent"),
+        int(kMonitorTimeout), QByteArray("TIMEOUT_ERR"), QString("No reply from @ within 100 ms"));
+    addRowsFor(kTransports, "bad checksum", QString("bad-checksum"), int(kMonitorBadChecksum),
         QByteArray("CHECKSUM_ERR"),
         QString("The reply from @ has a checksum that does not match its contents"));
-    addTransportRows("no stop flag", QString("no-stop-flag"), int(kMonitorNoStopFlag),
+    addRowsFor(kTransports, "no stop flag", QString("no-stop-flag"), int(kMonitorNoStopFlag),
         QByteArray("FRAME_END_ERR"), QString("The reply from @ ended without its stop flag"));
-    addTransportRows("garbled", QString("garbled"), int(kMonitorGarbled), QByteArray("GARBLED_ERR"),
-        QString("@ sent bytes that form no frame and no reply within "));
-    addTransportRows("too long", QString("too-long"), int(kMonitorReplyTooLong),
+    addRowsFor(kTransports, "garbled", QString("garbled"), int(kMonitorGarbled),
+        QByteArray("GARBLED_ERR"), QString("@ sent bytes that form no frame and no reply within "));
+    addRowsFor(kTransports, "too long", QString("too-long"), int(kMonitorReplyTooLong),
         QByteArray("REPLY_LENGTH_ERR"), QString("The reply was longer than the 64-element buffer"));
 }
 
@@ -450,8 +526,12 @@ void TestSerialMonitor::faults()
     QFETCH(QByteArray, name);
     QFETCH(QString, text);
 
-    // Two good polls, then one bad answer, then good ones again.
-    const Emulator emulator({ "--fault", fault, "--after", "2", "--frames", "1" }, transport);
+    // Two good polls of a rower at 100 W, then one bad answer, then good ones again.
+    QTemporaryDir dir;
+    const QString session = steadySession(dir, 100);
+    QVERIFY(!session.isEmpty());
+    const Emulator emulator(
+        { "--fault", fault, "--after", "2", "--frames", "1", "--session", session }, transport);
     useSetting(emulator.setting());
     std::vector<uint32_t> reply;
     QCOMPARE(poll(reply), kMonitorOk);
@@ -465,6 +545,9 @@ void TestSerialMonitor::faults()
     // Whatever the bad answer left on the line is gone before the next command.
     QCOMPARE(poll(reply), kMonitorOk);
     QCOMPARE(reply.size(), 19u);
+    QCOMPARE(reply[16] | reply[17] << 8, 100u);
+    if (const std::optional<int> reports = emulator.reportsReceived())
+        QCOMPARE(*reports, 4);
     QCOMPARE(poll(reply), kMonitorOk);
 }
 
@@ -689,6 +772,90 @@ void TestSerialMonitor::probeEndsWithTheMonitor()
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
     QCOMPARE(openFileCount(), filesBefore);
+}
+
+void TestSerialMonitor::identityReadsNeverWaitForASilentMonitor()
+{
+    QFETCH(QString, transport);
+    // Answers the first look, and then nothing: found once, and the count of monitors stays.
+    const SlowMonitor monitor(std::chrono::milliseconds(0), transport, 1);
+    QVERIFY(!monitor.path().isEmpty());
+    qputenv("POWERHOLD_MONITOR", monitor.setting());
+
+    QTemporaryDir dir;
+    T5Logger logger;
+    logger.open(dir.filePath(QStringLiteral("debug.html")));
+    T5Erg erg;
+    erg.init(true, &logger);
+
+    // Rounds of discovery with the debug log, as the window's timer makes them, each a while
+    // after the look before it has given up. The first or, on a busy machine, the second finds
+    // the monitor.
+    constexpr int kRounds = 4;
+    qint64 longest = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        erg.discoverMonitors();
+        longest = std::max(longest, timer.elapsed());
+        QThread::msleep(2000);
+    }
+    qInfo("longest discovery with the debug log: %lld ms", static_cast<long long>(longest));
+    QVERIFY(!erg.monitorFound());
+    // The first identity read finds the monitor silent; no later one asks it again, and none
+    // waits for a look that is still listening.
+    QCOMPARE(monitor.otherRequests(), 1);
+
+    // The rows stay: the three identity rows in each round, empty.
+    QList<LogRow> rows;
+    QString error;
+    QVERIFY2(
+        readLogRows(dir.filePath(QStringLiteral("debug.html")), rows, error), qPrintable(error));
+    const QStringList texts = rowTexts(rows);
+    const int rounds = int(texts.count(QStringLiteral("KV Firmware Version: | FW: ")));
+    QVERIFY2(rounds >= kRounds - 1, qPrintable(texts.join('\n')));
+    QCOMPARE(texts.count(QStringLiteral("KV Hardware Version: | HW: ")), rounds);
+    QCOMPARE(texts.count(QStringLiteral("KV Serial Number: | SN: ")), rounds);
+}
+
+void TestSerialMonitor::identityReadsNeverWaitForAConnection()
+{
+    SlowMonitor server(std::chrono::milliseconds(0), QStringLiteral("tcp"));
+    useSetting(server.setting());
+    uint16_t count = 0;
+    QCOMPARE(discoverAnswered(count), kMonitorOk);
+
+    // The server takes no more connections, and connections fill its queue: the next one waits
+    // for the server until its time runs out.
+    server.stopAccepting();
+    std::vector<int> waiting;
+    const auto closeWaiting = qScopeGuard([&waiting] {
+        for (const int fd : waiting)
+            ::close(fd);
+    });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(server.path().section(':', -1).toUInt()));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        waiting.push_back(fd);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+
+    // The identity read gives up on its connection long before the connection does, and the
+    // next ones do not try again.
+    char firmware[256] = {};
+    char serialNumber[256] = {};
+    QCOMPARE(tkcmdsetDDI_fw_version(0, firmware), kMonitorTimeout);
+    QVERIFY2(
+        errorText(kMonitorTimeout).startsWith("No identity from " + server.path().toLocal8Bit()),
+        errorText(kMonitorTimeout).constData());
+    QCOMPARE(tkcmdsetDDI_serial_number(0, serialNumber), kMonitorTimeout);
+    QVERIFY2(
+        errorText(kMonitorTimeout).startsWith("No identity from " + server.path().toLocal8Bit()),
+        errorText(kMonitorTimeout).constData());
 }
 
 void TestSerialMonitor::emulatorEndsWithACrashedTest()

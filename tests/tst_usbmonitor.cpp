@@ -7,6 +7,7 @@
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/usb/usbmonitor.h"
+#include "pollingthread.h"
 #include "usbtestbed.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kThreadWaitMs = 10000;
-constexpr uint32_t kPoll[] = { 0x1A, 0x01, 0xA3, 0xA6, 0xB4 };
 constexpr const char *kKV20 = "Tarvelo Kinoview 20 (KV20)";
 constexpr uid_t kNobody = 65534;
 
@@ -39,16 +39,6 @@ QString errorText(uint16_t code)
     char text[256] = {};
     tkcmdsetDDI_get_error_text(code, text, sizeof text);
     return QString::fromLocal8Bit(text);
-}
-
-uint16_t poll(std::vector<uint32_t> &reply, uint16_t unit = 0)
-{
-    uint32_t buffer[64] = {};
-    uint16_t length = 0;
-    const uint16_t result = tkcmdsetCSAFE_command(unit, 5, kPoll, &length, buffer);
-    reply.assign(
-        buffer, buffer + (result == kMonitorOk || result == kMonitorReplyTooLong ? length : 0));
-    return result;
 }
 
 uint32_t watts(const std::vector<uint32_t> &reply)
@@ -83,37 +73,11 @@ int handlesOn(const std::filesystem::path &terminal)
     return count;
 }
 
-// Sends polls from a thread of its own, as the program's poll thread does.
-class PollingThread : public QThread
-{
-public:
-    explicit PollingThread(int polls)
-        : m_polls(polls)
-    {
-    }
-    QList<uint16_t> results() const { return m_results; }
-
-protected:
-    void run() override
-    {
-        m_results.clear();
-        for (int i = 0; i < m_polls; ++i) {
-            std::vector<uint32_t> reply;
-            m_results.append(poll(reply));
-        }
-    }
-
-private:
-    const int m_polls;
-    QList<uint16_t> m_results; // read only after wait()
-};
-
 } // namespace
 
-Q_DECLARE_METATYPE(EmulatorOptions)
-
 // The library's USB backend through hidapi's real hidraw path, against HID devices on umockdev's
-// test bed that the monitor emulator's engine answers.
+// test bed that the monitor emulator's engine answers: what is USB's own. Polls and their faults
+// run in tst_serialmonitor, over every line.
 class TestUsbMonitor : public QObject
 {
     Q_OBJECT
@@ -126,16 +90,14 @@ private slots:
     void autoPrefersAMonitorOnUsb_data();
     void autoPrefersAMonitorOnUsb();
     void identity();
-    void pollReplies_data();
-    void pollReplies();
     void unitAddressesInPathOrder();
-    void faults_data();
-    void faults();
     void frameTooLongForAnyReport();
     void unpluggedAndPluggedBackIn();
     void discoveryFailuresExplainThemselves_data();
     void discoveryFailuresExplainThemselves();
     void handlesStayWithTheirThreadsAndAreClosed();
+    void nodesAreCheckedThroughTheirHandle_data();
+    void nodesAreCheckedThroughTheirHandle();
 
 private:
     void useSetting(const QByteArray &setting);
@@ -289,55 +251,6 @@ void TestUsbMonitor::identity()
     QCOMPARE(m_testbed->reportsReceived(node), 3);
 }
 
-void TestUsbMonitor::pollReplies_data()
-{
-    QTest::addColumn<EmulatorOptions>("options");
-    EmulatorOptions unsolicited;
-    unsolicited.unsolicited = true;
-    EmulatorOptions extended;
-    extended.extended = true;
-    QTest::newRow("standard frames") << EmulatorOptions();
-    QTest::newRow("unsolicited status frames skipped") << unsolicited;
-    QTest::newRow("extended frames") << extended;
-}
-
-void TestUsbMonitor::pollReplies()
-{
-    QFETCH(EmulatorOptions, options);
-    const std::string node = m_testbed->addMonitor(0, steady(150), options);
-    useSetting("usb:" + QByteArray::fromStdString(node));
-
-    std::vector<uint32_t> first;
-    std::vector<uint32_t> second;
-    QCOMPARE(poll(first), kMonitorOk);
-    const uint16_t firstStatus = tkcmdsetCSAFE_get_status();
-    QThread::msleep(300);
-    QCOMPARE(poll(second), kMonitorOk);
-    const uint16_t secondStatus = tkcmdsetCSAFE_get_status();
-
-    QCOMPARE(second.size(), 19u);
-    const std::vector<uint32_t> fixed = { 0x1A, 0x07, 0xA3, 0x05 };
-    QCOMPARE(std::vector<uint32_t>(second.begin(), second.begin() + 4), fixed);
-    QCOMPARE(watts(second), 150u);
-    const uint32_t before = first[4] | first[5] << 8 | first[6] << 16 | first[7] << 24;
-    const uint32_t after = second[4] | second[5] << 8 | second[6] << 16 | second[7] << 24;
-    QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
-    QCOMPARE(secondStatus & 0x0F, 5);
-    QCOMPARE((firstStatus ^ secondStatus) & 0x80, 0x80);
-
-    // The round trip of one poll over the emulated node, for the record.
-    std::vector<qint64> times;
-    for (int i = 0; i < 50; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(poll(second), kMonitorOk);
-        times.push_back(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    qInfo("round trip of one poll: median %.2f ms, worst %.2f ms", times[25] / 1e6,
-        times.back() / 1e6);
-}
-
 void TestUsbMonitor::unitAddressesInPathOrder()
 {
     m_testbed->addMonitor(10, steady(200), {});
@@ -351,56 +264,6 @@ void TestUsbMonitor::unitAddressesInPathOrder()
     QCOMPARE(poll(reply, 2), kMonitorNoUnit);
     QCOMPARE(errorText(kMonitorNoUnit),
         QStringLiteral("No USB rowing monitor at unit address 2: 2 attached"));
-}
-
-void TestUsbMonitor::faults_data()
-{
-    QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QString>("text"); // how the text starts; @ stands for the node
-
-    QTest::newRow("silent") << int(EmulatorFault::Silent) << int(kMonitorTimeout)
-                            << QByteArray("TIMEOUT_ERR") << "No reply from @ within 100 ms";
-    QTest::newRow("bad checksum")
-        << int(EmulatorFault::BadChecksum) << int(kMonitorBadChecksum) << QByteArray("CHECKSUM_ERR")
-        << "The reply from @ has a checksum that does not match its contents";
-    QTest::newRow("no stop flag") << int(EmulatorFault::NoStopFlag) << int(kMonitorNoStopFlag)
-                                  << QByteArray("FRAME_END_ERR")
-                                  << "The reply from @ ended without its stop flag";
-    QTest::newRow("garbled") << int(EmulatorFault::Garbled) << int(kMonitorGarbled)
-                             << QByteArray("GARBLED_ERR")
-                             << "@ sent bytes that form no frame and no reply within ";
-    // Over two input reports.
-    QTest::newRow("too long") << int(EmulatorFault::TooLong) << int(kMonitorReplyTooLong)
-                              << QByteArray("REPLY_LENGTH_ERR")
-                              << "The reply was longer than the 64-element buffer";
-}
-
-void TestUsbMonitor::faults()
-{
-    QFETCH(int, fault);
-    QFETCH(int, code);
-    QFETCH(QByteArray, name);
-    QFETCH(QString, text);
-
-    // Two good polls, then one bad answer, then good ones again.
-    const std::string node
-        = m_testbed->addMonitor(0, steady(100), faulty(EmulatorFault(fault), 2, 1));
-    useSetting("usb");
-    std::vector<uint32_t> reply;
-    QCOMPARE(poll(reply), kMonitorOk);
-    QCOMPARE(poll(reply), kMonitorOk);
-    QCOMPARE(poll(reply), code);
-    QCOMPARE(errorName(code), name);
-    const QString description = errorText(code);
-    QVERIFY2(description.startsWith(text.replace('@', QString::fromStdString(node))),
-        qPrintable(description));
-    if (code == kMonitorReplyTooLong)
-        QCOMPARE(reply.size(), 64u);
-    QCOMPARE(poll(reply), kMonitorOk);
-    QCOMPARE(watts(reply), 100u);
-    QCOMPARE(m_testbed->reportsReceived(node), 4);
 }
 
 void TestUsbMonitor::frameTooLongForAnyReport()
@@ -475,8 +338,8 @@ void TestUsbMonitor::discoveryFailuresExplainThemselves_data()
            "monitor: its report descriptor does not declare a monitor's reports";
     QTest::newRow("a missing node")
         << "" << QByteArray("usb:/dev/hidraw5") << false
-        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot read the report descriptor "
-           "of /dev/hidraw5: No such file or directory";
+        << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open /dev/hidraw5: No such "
+           "file or directory";
     QTest::newRow("no permission")
         << "m" << QByteArray("usb") << true
         << "T5Erg::Error (1): DISCOVERY_ERR No monitor found: cannot open /dev/hidraw0: "
@@ -560,6 +423,54 @@ void TestUsbMonitor::handlesStayWithTheirThreadsAndAreClosed()
     m_testbed->remove(node);
     QCOMPARE(poll(reply), kMonitorTimeout);
     QCOMPARE(handlesOn(terminal), 0);
+}
+
+void TestUsbMonitor::nodesAreCheckedThroughTheirHandle_data()
+{
+    // m: a monitor, k: a keyboard, s: a keyboard on a node whose sysfs entries still describe
+    // the monitor that had it.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("link"); // named through /dev/rowing-monitor
+    QTest::addColumn<int>("result"); // of discovery and of a poll
+
+    QTest::newRow("a monitor behind a udev link") << "m" << true << int(kMonitorOk);
+    QTest::newRow("a keyboard behind a udev link") << "k" << true << int(kMonitorNoUnit);
+    QTest::newRow("a keyboard on a node that a monitor had") << "s" << false << int(kMonitorNoUnit);
+}
+
+void TestUsbMonitor::nodesAreCheckedThroughTheirHandle()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, link);
+    QFETCH(int, result);
+
+    const std::string node = device == QLatin1String("m")
+        ? m_testbed->addMonitor(3, steady(110), {})
+        : device == QLatin1String("k") ? m_testbed->addKeyboard(3)
+                                       : m_testbed->addKeyboardUnderMonitorEntries(3);
+    if (link)
+        m_testbed->addLink("/dev/rowing-monitor", node);
+    useSetting(link ? "usb:/dev/rowing-monitor" : "usb");
+
+    uint16_t count = 0;
+    QCOMPARE(int(tkcmdsetDDI_discover_kv20s(kKV20, 0, &count)), result);
+    std::vector<uint32_t> reply;
+    QCOMPARE(int(poll(reply)), result);
+    char serialNumber[256] = {};
+    const uint16_t identity = tkcmdsetDDI_serial_number(0, serialNumber);
+    if (result != kMonitorOk) {
+        QVERIFY2(errorText(kMonitorNoUnit)
+                     .endsWith(QStringLiteral(
+                         " is not a rowing monitor: its report descriptor does not declare a "
+                         "monitor's reports")),
+            qPrintable(errorText(kMonitorNoUnit)));
+        QCOMPARE(m_testbed->bytesReceived(node), std::size_t(0));
+        return;
+    }
+    QCOMPARE(count, 1);
+    QCOMPARE(watts(reply), 110u);
+    QCOMPARE(identity, kMonitorOk);
+    QCOMPARE(QByteArray(serialNumber), QByteArray("200000042"));
 }
 
 QTEST_GUILESS_MAIN(TestUsbMonitor)

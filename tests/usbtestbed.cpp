@@ -22,6 +22,8 @@ namespace {
 constexpr int kWaitMs = 20;
 constexpr std::size_t kChunk = 512;
 
+constexpr std::size_t kDescriptorCapacity = 4096; // of the kernel's hidraw_report_descriptor
+
 std::string descriptorSizeHex(const char *descriptorHex)
 {
     const unsigned size = static_cast<unsigned>(std::string(descriptorHex).size() / 2);
@@ -29,6 +31,16 @@ std::string descriptorSizeHex(const char *descriptorHex)
     std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", size & 0xFF, (size >> 8) & 0xFF,
         (size >> 16) & 0xFF, size >> 24);
     return hex;
+}
+
+// The ioctls asked of a hidraw node: the descriptor's size, and the descriptor itself (the
+// kernel's whole structure: the size, then the bytes padded to its capacity).
+std::string hidrawIoctls(const std::string &node, const char *descriptorHex)
+{
+    const std::string size = descriptorSizeHex(descriptorHex);
+    const std::size_t padding = kDescriptorCapacity - std::string(descriptorHex).size() / 2;
+    return "@DEV " + node + "\nHIDIOCGRDESCSIZE 0 " + size + "\nHIDIOCGRDESC 0 " + size
+        + descriptorHex + std::string(2 * padding, '0') + "\n";
 }
 
 void writeAll(int fd, const std::vector<uint8_t> &bytes)
@@ -64,6 +76,7 @@ struct UsbTestbed::Device
 {
     std::string syspath;
     std::string name; // hidrawN
+    const char *handleDescriptorHex = nullptr; // what the node's handle gives
     int fd = -1; // the test bed's end of the node
     std::atomic<bool> stop { false };
     std::atomic<int> reports { 0 };
@@ -118,6 +131,12 @@ UsbTestbed::~UsbTestbed()
 
 std::string UsbTestbed::add(int number, const char *descriptorHex, const char *name)
 {
+    return add(number, descriptorHex, descriptorHex, name);
+}
+
+std::string UsbTestbed::add(
+    int number, const char *descriptorHex, const char *handleDescriptorHex, const char *name)
+{
     auto device = std::make_unique<Device>();
     const std::string n = std::to_string(number);
     device->name = "hidraw" + n;
@@ -138,12 +157,8 @@ std::string UsbTestbed::add(int number, const char *descriptorHex, const char *n
         throw std::runtime_error(error->message);
 
     const std::string node = "/dev/" + device->name;
-    // The ioctls hidapi asks before it uses a node: the descriptor's size, and what it is.
-    const std::string ioctls = m_root + "/" + device->name + ".ioctl";
-    std::ofstream(ioctls) << "@DEV " << node << "\nHIDIOCGRDESCSIZE 0 "
-                          << descriptorSizeHex(descriptorHex) << "\n";
-    if (!umockdev_testbed_load_ioctl(m_testbed, node.c_str(), ioctls.c_str(), &error))
-        throw std::runtime_error(error->message);
+    device->handleDescriptorHex = handleDescriptorHex;
+    loadIoctls(node, handleDescriptorHex);
 
     device->fd = umockdev_testbed_get_dev_fd(m_testbed, node.c_str());
     // Reports pass byte for byte only on a raw terminal.
@@ -155,6 +170,15 @@ std::string UsbTestbed::add(int number, const char *descriptorHex, const char *n
     return node;
 }
 
+void UsbTestbed::loadIoctls(const std::string &path, const char *descriptorHex)
+{
+    const std::string file = m_root + "/" + std::to_string(++m_ioctlFiles) + ".ioctl";
+    std::ofstream(file) << hidrawIoctls(path, descriptorHex);
+    GError *error = nullptr;
+    if (!umockdev_testbed_load_ioctl(m_testbed, path.c_str(), file.c_str(), &error))
+        throw std::runtime_error(error->message);
+}
+
 std::string UsbTestbed::addMonitor(
     int number, RowingSession session, const EmulatorOptions &options)
 {
@@ -163,6 +187,20 @@ std::string UsbTestbed::addMonitor(
     device.server
         = std::thread(&Device::serve, &device, MonitorEmulator(std::move(session), options));
     return node;
+}
+
+std::string UsbTestbed::addKeyboardUnderMonitorEntries(int number)
+{
+    return add(number, kMonitorDescriptorHex, kKeyboardDescriptorHex, "Test Rowing Monitor");
+}
+
+void UsbTestbed::addLink(const std::string &link, const std::string &node)
+{
+    const std::string target = node.substr(node.rfind('/') + 1);
+    if (::symlink(target.c_str(), (m_root + link).c_str()) != 0)
+        throw std::runtime_error("cannot make the link " + link);
+    // The test bed answers ioctls by the path a node was opened under, unlike a kernel.
+    loadIoctls(link, m_devices.at(node)->handleDescriptorHex);
 }
 
 std::string UsbTestbed::addKeyboard(int number)

@@ -33,6 +33,11 @@ public:
     // on one test bed.
     std::string addMonitor(int number, RowingSession session, const EmulatorOptions &options);
     std::string addKeyboard(int number);
+    // A keyboard that has taken a node whose sysfs entries still describe a monitor, as when a
+    // monitor is pulled out and a keyboard plugged in between a look and an open.
+    std::string addKeyboardUnderMonitorEntries(int number);
+    // A link to a device's node, as udev makes for a rule's SYMLINK.
+    void addLink(const std::string &link, const std::string &node);
     // Pull the device out: its sysfs entries and node go, and its monitor stops answering.
     void remove(const std::string &node);
 
@@ -43,10 +48,15 @@ public:
 private:
     struct Device;
     std::string add(int number, const char *descriptorHex, const char *name);
+    // descriptorHex in sysfs, handleDescriptorHex through the node's handle.
+    std::string add(
+        int number, const char *descriptorHex, const char *handleDescriptorHex, const char *name);
+    void loadIoctls(const std::string &path, const char *descriptorHex);
 
     UMockdevTestbed *m_testbed = nullptr;
     std::string m_root;
     std::map<std::string, std::unique_ptr<Device>> m_devices;
+    int m_ioctlFiles = 0;
 };
 
 #endif // USBTESTBED_H

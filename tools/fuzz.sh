@@ -23,7 +23,7 @@ max_len() {
     esac
 }
 
-for name in csafeframe sessionfile debuglog hidreport ftmsrowerdata; do
+for name in csafeframe sessionfile debuglog hidreport hiddescriptor ftmsrowerdata; do
     corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
     output="$build_dir/fuzz_$name.log"

@@ -2,38 +2,24 @@
 #ifndef CSAFELINE_H
 #define CSAFELINE_H
 
-#include <chrono>
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "frameline.h"
 
 class QIODevice;
 
-// One CSAFE conversation on a byte stream to a monitor's serial line, whatever carries it (a
-// serial port, a network connection to a serial server): the host sends a frame, the equipment
-// answers with one. The stream belongs to the thread that creates the line, which alone may use
-// and destroy it; every call blocks, so that thread needs no event loop. Failures come back as
-// monitor library codes with a one-line detail that names the line and gives the system's
-// reason.
-class CsafeLine
+// CSAFE frames on a byte stream to a monitor's serial line, whatever carries it (a serial port,
+// a network connection to a serial server). Every call blocks, so the line's thread needs no
+// event loop.
+class CsafeLine : public FrameLine
 {
 public:
     explicit CsafeLine(std::string name);
-    virtual ~CsafeLine();
-    CsafeLine(const CsafeLine &) = delete;
-    CsafeLine &operator=(const CsafeLine &) = delete;
+    ~CsafeLine() override;
 
-    virtual uint16_t open(std::string &detail) = 0;
-    // False once the stream failed beyond a single exchange (the device went away, say).
-    virtual bool isOpen() const = 0;
-
-    // Sends request in a standard frame and reads the reply frame's contents (status byte
-    // first). Bytes left from before are thrown away first. The reply may take timeout plus
-    // the time a 9600 baud line needs to carry the request and the longest reply. A status-only
-    // frame answers a request only when statusOnlyAnswers is set; otherwise it is one the
-    // equipment sent unasked, and is skipped.
+    // Bytes left from before are thrown away first. The reply may take timeout plus the time a
+    // 9600 baud line needs to carry the request and the longest reply.
     uint16_t exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
-        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail);
+        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply,
+        std::string &detail) override;
 
 protected:
     const std::string &name() const { return m_name; }

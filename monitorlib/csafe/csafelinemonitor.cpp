@@ -2,13 +2,12 @@
 #include "csafelinemonitor.h"
 
 #include "csafecommands.h"
-#include "csafeline.h"
+#include "frameline.h"
 #include "monitorlib/monitorerrors.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -18,6 +17,22 @@ namespace {
 constexpr std::chrono::milliseconds kDiscoveryGrace { 50 };
 // How long a look for the monitor waits for its reply: some monitors take about a second.
 constexpr std::chrono::milliseconds kProbeTimeout { 1500 };
+// How long an identity read keeps its caller, the GUI thread, waiting: less than a tick of the
+// window's timer, and more than one exchange with a monitor that answers takes.
+constexpr std::chrono::milliseconds kIdentityWait { 450 };
+
+// An identity read made on another thread.
+struct IdentityRead
+{
+    uint16_t result = 0;
+    std::optional<std::string> text;
+    bool lineStayedOpen = false;
+};
+
+bool isStatusRequest(const std::vector<uint8_t> &request)
+{
+    return request == std::vector<uint8_t> { kCsafeGetStatus };
+}
 
 } // namespace
 
@@ -30,9 +45,14 @@ CsafeLineMonitor::CsafeLineMonitor(std::string name, LineFactory makeLine)
 
 CsafeLineMonitor::~CsafeLineMonitor()
 {
-    m_probe.stop();
+    stopBackgroundWork();
     const std::lock_guard lock(m_mutex);
     dropCommandLine();
+}
+
+void CsafeLineMonitor::stopBackgroundWork()
+{
+    m_probe.stop();
 }
 
 std::optional<std::string> CsafeLineMonitor::errorText(uint16_t code)
@@ -47,20 +67,38 @@ uint16_t CsafeLineMonitor::initProtocol(uint16_t timeoutMs)
     return kMonitorOk;
 }
 
-uint16_t CsafeLineMonitor::exchangeOnce(const std::vector<uint8_t> &request,
-    std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
+uint16_t CsafeLineMonitor::makeLine(
+    uint16_t /*unitAddress*/, std::unique_ptr<FrameLine> &line, std::string & /*detail*/)
 {
-    if (m_commandLine && m_commandThread == QThread::currentThread())
-        return exchangeOnCommandLine(request, reply, detail);
-    const std::unique_ptr<CsafeLine> line = m_makeLine();
-    const uint16_t result = line->open(detail);
-    if (result != kMonitorOk)
-        return result;
-    return line->exchange(
-        request, request == std::vector<uint8_t> { kCsafeGetStatus }, timeout, reply, detail);
+    line = m_makeLine();
+    return kMonitorOk;
 }
 
-uint16_t CsafeLineMonitor::exchangeOnCommandLine(
+uint16_t CsafeLineMonitor::openLine(
+    uint16_t unitAddress, std::unique_ptr<FrameLine> &line, std::string &detail)
+{
+    const uint16_t result = makeLine(unitAddress, line, detail);
+    return result == kMonitorOk ? line->open(detail) : result;
+}
+
+uint16_t CsafeLineMonitor::exchangeOnce(uint16_t unitAddress, const std::vector<uint8_t> &request,
+    std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail,
+    bool &lineStayedOpen)
+{
+    lineStayedOpen = false;
+    if (m_commandLine && m_commandThread == QThread::currentThread()
+        && m_commandUnit == unitAddress)
+        return exchangeOnCommandLine(unitAddress, request, reply, detail);
+    std::unique_ptr<FrameLine> line;
+    uint16_t result = openLine(unitAddress, line, detail);
+    if (result != kMonitorOk)
+        return result;
+    result = line->exchange(request, isStatusRequest(request), timeout, reply, detail);
+    lineStayedOpen = result != kMonitorOk && line->isOpen();
+    return result;
+}
+
+uint16_t CsafeLineMonitor::exchangeOnCommandLine(uint16_t unitAddress,
     const std::vector<uint8_t> &request, std::vector<uint8_t> &reply, std::string &detail)
 {
     QThread *const thread = QThread::currentThread();
@@ -68,22 +106,27 @@ uint16_t CsafeLineMonitor::exchangeOnCommandLine(
         detail = m_device + " is still open in another thread";
         return kMonitorLinkFailed;
     }
+    if (m_commandLine && m_commandUnit != unitAddress)
+        dropCommandLine();
     if (!m_commandLine) {
-        std::unique_ptr<CsafeLine> line = m_makeLine();
-        const uint16_t result = line->open(detail);
+        std::unique_ptr<FrameLine> line;
+        const uint16_t result = openLine(unitAddress, line, detail);
         if (result != kMonitorOk)
             return result;
         m_commandLine = std::move(line);
         m_commandThread = thread;
+        m_commandUnit = unitAddress;
         // Emitted in the ending thread itself, before it lets go of its event dispatcher.
         m_commandThreadEnd = QObject::connect(
             thread, &QThread::finished, thread, [this, thread] { closeCommandLine(thread); },
             Qt::DirectConnection);
     }
-    const uint16_t result = m_commandLine->exchange(
-        request, request == std::vector<uint8_t> { kCsafeGetStatus }, m_timeout, reply, detail);
-    // A line that failed for good is opened afresh by the next command.
-    if (!m_commandLine->isOpen())
+    const uint16_t result
+        = m_commandLine->exchange(request, isStatusRequest(request), m_timeout, reply, detail);
+    // A line that failed for good is opened afresh by the next command, and so is one whose
+    // monitor went silent where the line says so.
+    if (!m_commandLine->isOpen()
+        || (result == kMonitorTimeout && m_commandLine->renewedAfterSilence()))
         dropCommandLine();
     return result;
 }
@@ -106,9 +149,10 @@ ProbeOutcome CsafeLineMonitor::probe()
 {
     std::vector<uint8_t> reply;
     std::string detail;
+    bool lineStayedOpen = false;
     const std::lock_guard lock(m_mutex);
-    const uint16_t result
-        = exchangeOnce({ kCsafeGetStatus }, std::max(m_timeout, kProbeTimeout), reply, detail);
+    const uint16_t result = exchangeOnce(
+        0, { kCsafeGetStatus }, std::max(m_timeout, kProbeTimeout), reply, detail, lineStayedOpen);
     if (result != kMonitorOk)
         return { result, 0, detail };
     m_status = reply.front();
@@ -127,6 +171,7 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
         "no reply from " + m_device + " within " + std::to_string(kDiscoveryGrace.count())
             + " ms so far; still listening for up to " + std::to_string(kProbeTimeout.count())
             + " ms" });
+    discoveryEnded(outcome.result, outcome.detail);
     if (outcome.result != kMonitorOk)
         return m_failures.discoveryFailed(outcome.result, outcome.detail);
     m_failures.discoverySucceeded();
@@ -134,13 +179,35 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
     return kMonitorOk;
 }
 
-uint16_t CsafeLineMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
+void CsafeLineMonitor::discoveryEnded(uint16_t result, const std::string &detail)
+{
+    const std::lock_guard lock(m_silenceMutex);
+    m_unanswered.clear();
+    m_notFound.reset();
+    if (result != kMonitorOk)
+        m_notFound = Silence { result, detail, false };
+}
+
+std::optional<CsafeLineMonitor::Silence> CsafeLineMonitor::knownSilence(uint16_t unitAddress)
+{
+    const std::lock_guard lock(m_silenceMutex);
+    if (m_notFound)
+        return m_notFound;
+    const auto unanswered = m_unanswered.find(unitAddress);
+    if (unanswered != m_unanswered.end())
+        return unanswered->second;
+    return std::nullopt;
+}
+
+uint16_t CsafeLineMonitor::requestBlock(
+    uint16_t unitAddress, uint8_t id, std::vector<uint8_t> &data, bool &lineStayedOpen)
 {
     std::vector<uint8_t> reply;
     std::string detail;
     {
         const std::lock_guard lock(m_mutex);
-        const uint16_t result = exchangeOnce({ id }, m_timeout, reply, detail);
+        const uint16_t result
+            = exchangeOnce(unitAddress, { id }, m_timeout, reply, detail, lineStayedOpen);
         if (result != kMonitorOk)
             return m_failures.failed(result, detail);
         m_status = reply.front();
@@ -164,16 +231,67 @@ uint16_t CsafeLineMonitor::requestBlock(uint8_t id, std::vector<uint8_t> &data)
 uint16_t CsafeLineMonitor::identity(
     IdentityField field, uint16_t unitAddress, std::optional<std::string> &text)
 {
-    if (unitAddress != 0)
+    if (!mayHaveUnit(unitAddress))
         return kMonitorNoUnit;
+    bool lineStayedOpen = false;
+    uint16_t result = kMonitorOk;
+    // The caller is the GUI thread: a monitor known to be silent is not asked again.
+    if (const std::optional<Silence> silence = knownSilence(unitAddress)) {
+        result = m_failures.failed(silence->code, silence->detail);
+        lineStayedOpen = silence->reached;
+    } else {
+        result = readIdentityWithin(field, unitAddress, text, lineStayedOpen);
+    }
+    if (result != kMonitorOk && lineStayedOpen) {
+        if (std::optional<std::string> standIn = identityStandIn(field, unitAddress)) {
+            text = std::move(standIn);
+            return kMonitorOk;
+        }
+    }
+    return result;
+}
+
+uint16_t CsafeLineMonitor::readIdentityWithin(IdentityField field, uint16_t unitAddress,
+    std::optional<std::string> &text, bool &lineStayedOpen)
+{
+    const auto read = std::make_shared<IdentityRead>();
+    const bool ended = m_probe.runWithin(
+        [this, read, field, unitAddress] {
+            read->result = readIdentity(field, unitAddress, read->text, read->lineStayedOpen);
+        },
+        kIdentityWait);
+    uint16_t result = kMonitorTimeout;
+    std::string detail;
+    if (ended) {
+        result = read->result;
+        text = read->text;
+        lineStayedOpen = read->lineStayedOpen;
+        if (result == kMonitorOk || !lineStayedOpen)
+            return result;
+        detail = m_device + " left an identity read unanswered since it was last found";
+    } else {
+        // The read goes on without its caller; what it finds is not waited for.
+        detail = "no identity from " + m_device + " within " + std::to_string(kIdentityWait.count())
+            + " ms";
+        m_failures.failed(result, detail);
+        lineStayedOpen = true;
+    }
+    const std::lock_guard lock(m_silenceMutex);
+    m_unanswered[unitAddress] = Silence { result, detail, true };
+    return result;
+}
+
+uint16_t CsafeLineMonitor::readIdentity(IdentityField field, uint16_t unitAddress,
+    std::optional<std::string> &text, bool &lineStayedOpen)
+{
     std::vector<uint8_t> data;
     if (field == IdentityField::SerialNumber) {
-        const uint16_t result = requestBlock(kCsafeGetSerial, data);
+        const uint16_t result = requestBlock(unitAddress, kCsafeGetSerial, data, lineStayedOpen);
         if (result == kMonitorOk)
             text = csafeSerialText(data);
         return result;
     }
-    const uint16_t result = requestBlock(kCsafeGetVersion, data);
+    const uint16_t result = requestBlock(unitAddress, kCsafeGetVersion, data, lineStayedOpen);
     if (result != kMonitorOk)
         return result;
     const std::optional<CsafeVersion> version = parseCsafeVersion(data);
@@ -189,7 +307,7 @@ uint16_t CsafeLineMonitor::identity(
 uint16_t CsafeLineMonitor::command(
     uint16_t unitAddress, const std::vector<uint32_t> &elements, std::vector<uint32_t> &reply)
 {
-    if (unitAddress != 0)
+    if (!mayHaveUnit(unitAddress))
         return kMonitorNoUnit;
     std::vector<uint8_t> request;
     for (const uint32_t element : elements) {
@@ -200,7 +318,7 @@ uint16_t CsafeLineMonitor::command(
     std::vector<uint8_t> contents;
     std::string detail;
     const std::lock_guard lock(m_mutex);
-    const uint16_t result = exchangeOnCommandLine(request, contents, detail);
+    const uint16_t result = exchangeOnCommandLine(unitAddress, request, contents, detail);
     if (result != kMonitorOk)
         return m_failures.failed(result, detail);
     m_status = contents.front();

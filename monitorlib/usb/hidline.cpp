@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hidline.h"
 
+#include "hiddescriptor.h"
+#include "hidreport.h"
 #include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/csafe/csafereply.h"
-#include "hidreport.h"
 #include "monitorlib/monitorerrors.h"
 
 #include <hidapi/hidapi.h>
+#include <linux/hidraw.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -73,50 +77,78 @@ HidLine::~HidLine()
 
 uint16_t HidLine::open(std::string &detail)
 {
-    if (m_device)
+    if (m_fd >= 0)
         return kMonitorOk;
-    initialiseHidapi();
-    std::string hidapiError;
-    {
-        const std::lock_guard lock(hidapiGlobalMutex());
-        m_device = hid_open_path(m_node.c_str());
-        if (m_device)
-            return kMonitorOk;
-        hidapiError = narrow(hid_error(nullptr));
-    }
-    // hidapi's text does not say which of its steps failed: the system's own answer to opening
-    // the node tells a missing node and a refused one apart. Opening writes nothing.
-    const int probe = ::open(m_node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (probe < 0) {
+    // Opening writes nothing.
+    const int fd = ::open(m_node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         const int error = errno;
         detail = "cannot open " + m_node + ": " + std::strerror(error);
         if (error == ENOENT || error == ENODEV || error == ENXIO)
             return kMonitorPortMissing;
         return error == EACCES || error == EPERM ? kMonitorPortDenied : kMonitorLinkFailed;
     }
-    ::close(probe);
-    detail = "cannot open " + m_node + ": " + hidapiError;
-    return kMonitorLinkFailed;
+    // The descriptor of the device behind this very handle: a node that another device has
+    // taken since it was looked for, or a link to anything but a monitor, is never written to.
+    const std::optional<std::vector<uint8_t>> descriptor = hidrawDescriptor(fd, m_node, detail);
+    if (!descriptor || !isMonitorDescriptor(*descriptor)) {
+        ::close(fd);
+        if (!descriptor)
+            return kMonitorLinkFailed;
+        detail = notAMonitorText(m_node);
+        return kMonitorNoUnit;
+    }
+    m_fd = fd;
+    return kMonitorOk;
 }
 
 bool HidLine::isOpen() const
 {
-    return m_device != nullptr;
+    return m_fd >= 0;
 }
 
 void HidLine::close()
 {
-    if (m_device)
-        hid_close(m_device);
-    m_device = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
-uint16_t HidLine::linkFailure(const std::string &doing, std::string &detail)
+uint16_t HidLine::linkFailure(
+    const std::string &doing, const std::string &reason, std::string &detail)
 {
-    const std::string reason = narrow(hid_error(m_device));
-    detail = doing + " " + m_node + ": " + (reason.empty() ? "hidapi gave no reason" : reason);
+    detail = doing + " " + m_node + ": " + reason;
     close();
     return kMonitorLinkFailed;
+}
+
+HidLine::ReadResult HidLine::readReport(
+    uint8_t *buffer, std::size_t size, int waitMs, std::size_t &got, std::string &reason)
+{
+    got = 0;
+    pollfd wanted { m_fd, POLLIN, 0 };
+    const int ready = ::poll(&wanted, 1, waitMs);
+    if (ready < 0 && errno == EINTR)
+        return ReadResult::Nothing;
+    if (ready < 0) {
+        reason = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    if (ready == 0)
+        return ReadResult::Nothing;
+    if ((wanted.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        reason = "the device is gone";
+        return ReadResult::Failed;
+    }
+    const ssize_t bytes = ::read(m_fd, buffer, size);
+    if (bytes < 0 && (errno == EAGAIN || errno == EINTR))
+        return ReadResult::Nothing;
+    if (bytes < 0) {
+        reason = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    got = static_cast<std::size_t>(bytes);
+    return got == 0 ? ReadResult::Nothing : ReadResult::Report;
 }
 
 uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
@@ -130,24 +162,36 @@ uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyA
             + " bytes";
         return kMonitorFrameTooLong;
     }
-    if (!m_device) {
+    if (m_fd < 0) {
         detail = m_node + " is not open";
         return kMonitorLinkFailed;
     }
 
     // A late reply or the monitor's own status frames from before are not this reply.
     uint8_t buffer[kReadBufferBytes];
+    std::size_t got = 0;
+    std::string reason;
     for (int stale = 0; stale < kMostStaleReports; ++stale) {
-        const int got = hid_read_timeout(m_device, buffer, sizeof buffer, 0);
-        if (got < 0)
-            return linkFailure("cannot read from", detail);
-        if (got == 0)
+        const ReadResult read = readReport(buffer, sizeof buffer, 0, got, reason);
+        if (read == ReadResult::Failed)
+            return linkFailure("cannot read from", reason, detail);
+        if (read == ReadResult::Nothing)
             break;
     }
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (hid_write(m_device, report->data(), report->size()) < 0)
-        return linkFailure("cannot write to", detail);
+    // The handle does not block: a device that cannot take the report yet gets until the
+    // deadline.
+    while (::write(m_fd, report->data(), report->size()) < 0) {
+        if (errno != EAGAIN && errno != EINTR)
+            return linkFailure("cannot write to", std::strerror(errno), detail);
+        pollfd writable { m_fd, POLLOUT, 0 };
+        if (errno == EAGAIN && ::poll(&writable, 1, remainingMs(deadline)) == 0) {
+            detail
+                = "cannot send to " + m_node + " within " + std::to_string(timeout.count()) + " ms";
+            return kMonitorTimeout;
+        }
+    }
 
     std::vector<uint8_t> received;
     CsafeReplyScan scan;
@@ -156,10 +200,11 @@ uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyA
         if (scan.state != CsafeReplyScan::State::Waiting
             || std::chrono::steady_clock::now() >= deadline)
             break;
-        const int got = hid_read_timeout(m_device, buffer, sizeof buffer, remainingMs(deadline));
-        if (got < 0)
-            return linkFailure("cannot read from", detail);
-        appendHidReportFrameBytes(buffer, static_cast<std::size_t>(got), received);
+        const ReadResult read
+            = readReport(buffer, sizeof buffer, remainingMs(deadline), got, reason);
+        if (read == ReadResult::Failed)
+            return linkFailure("cannot read from", reason, detail);
+        appendHidReportFrameBytes(buffer, got, received);
     }
     return csafeReplyResult(scan, received, m_node, timeout, reply, detail);
 }
@@ -193,6 +238,29 @@ std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node)
     }
     hid_free_enumeration(devices);
     return strings;
+}
+
+std::string notAMonitorText(const std::string &node)
+{
+    return node
+        + " is not a rowing monitor: its report descriptor does not declare a monitor's reports";
+}
+
+std::optional<std::vector<uint8_t>> hidrawDescriptor(
+    int fd, const std::string &node, std::string &detail)
+{
+    int size = 0;
+    hidraw_report_descriptor descriptor {};
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) {
+        detail = "cannot read the report descriptor of " + node + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    descriptor.size = static_cast<uint32_t>(std::clamp(size, 0, HID_MAX_DESCRIPTOR_SIZE));
+    if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) {
+        detail = "cannot read the report descriptor of " + node + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(descriptor.value, descriptor.value + descriptor.size);
 }
 
 std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail)

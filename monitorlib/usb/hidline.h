@@ -2,13 +2,13 @@
 #ifndef HIDLINE_H
 #define HIDLINE_H
 
+#include "monitorlib/csafe/frameline.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct hid_device_;
 
 // The USB strings and release number that a HID device gives of itself.
 struct HidDeviceStrings
@@ -19,35 +19,36 @@ struct HidDeviceStrings
     unsigned release = 0; // binary-coded decimal, 0x0104 for 1.04
 };
 
-// One CSAFE conversation with a rowing monitor on a hidraw node, through hidapi: the host sends
-// a frame in an output report, the monitor answers in input reports. The handle belongs to the
-// thread that opens it, which alone may use and close it; every call blocks with a timeout.
-// Failures come back as monitor library codes with a one-line detail that names the node and
-// gives the system's reason.
-class HidLine
+// CSAFE frames in HID reports to a rowing monitor on a hidraw node: the host sends a frame in an
+// output report, the monitor answers in input reports. Opening checks the report descriptor of
+// the device behind the handle itself, so nothing but a monitor is ever written to, whatever
+// the node's name (a link made by udev, say).
+class HidLine : public FrameLine
 {
 public:
     explicit HidLine(std::string node);
-    ~HidLine();
-    HidLine(const HidLine &) = delete;
-    HidLine &operator=(const HidLine &) = delete;
+    ~HidLine() override;
 
-    uint16_t open(std::string &detail);
-    // False once the handle failed beyond a single exchange (the device went away, say).
-    bool isOpen() const;
+    uint16_t open(std::string &detail) override;
+    bool isOpen() const override;
+    // A monitor plugged in again comes back under another node.
+    bool renewedAfterSilence() const override { return true; }
     void close();
 
-    // Sends request in a standard frame and reads the reply frame's contents (status byte
-    // first), waiting at most timeout. Reports left from before are thrown away first. A
-    // status-only frame answers only when statusOnlyAnswers is set, as on a serial line.
+    // Reports left from before are thrown away first; the reply may take timeout.
     uint16_t exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
-        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail);
+        std::chrono::milliseconds timeout, std::vector<uint8_t> &reply,
+        std::string &detail) override;
 
 private:
-    uint16_t linkFailure(const std::string &doing, std::string &detail);
+    enum class ReadResult { Report, Nothing, Failed };
+    // One input report, waiting at most waitMs for it; the system's reason on failure.
+    ReadResult readReport(
+        uint8_t *buffer, std::size_t size, int waitMs, std::size_t &got, std::string &reason);
+    uint16_t linkFailure(const std::string &doing, const std::string &reason, std::string &detail);
 
     std::string m_node;
-    hid_device_ *m_device = nullptr;
+    int m_fd = -1;
 };
 
 // The hidraw nodes that hidapi finds, every HID device included. Safe from any thread.
@@ -56,7 +57,13 @@ std::vector<std::string> hidrawNodes();
 // own, needs nothing but sysfs).
 std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node);
 // The report descriptor of a hidraw node as the kernel gives it in sysfs; nothing, with the
-// system's reason in detail, when it cannot be read. Reading it opens nothing under /dev.
+// system's reason in detail, when it cannot be read. Reading it opens nothing under /dev, so
+// enumeration can look at every HID device; node must be the kernel's own name, /dev/hidrawN.
 std::optional<std::vector<uint8_t>> hidrawDescriptor(const std::string &node, std::string &detail);
+// The report descriptor of the device behind an open hidraw handle, which node names in detail.
+std::optional<std::vector<uint8_t>> hidrawDescriptor(
+    int fd, const std::string &node, std::string &detail);
+// Why a node is refused.
+std::string notAMonitorText(const std::string &node);
 
 #endif // HIDLINE_H
