@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "monitorlib/csafe/csafecommands.h"
 #include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
@@ -99,16 +100,23 @@ HostResolver resolver(const std::shared_ptr<Lookups> &lookups, std::optional<uin
 }
 
 // Opens a line on a thread of its own, as the monitor library's threads do, and keeps what
-// the opening gave.
+// the opening gave. With ask, an open line then asks for the monitor's status, waiting longer
+// than the test would for the reply.
 class Opening
 {
 public:
-    Opening(const std::string &host, uint16_t port, HostResolver resolve)
-        : m_thread(QThread::create([this, host, port, resolve] {
+    Opening(const std::string &host, uint16_t port, HostResolver resolve, bool ask = false)
+        : m_thread(QThread::create([this, host, port, resolve, ask] {
             TcpLine line(TcpAddress { host, port }, resolve);
             result = line.open(detail);
             opener = std::this_thread::get_id();
             openAfterwards = line.isOpen();
+            opened = result == kMonitorOk;
+            if (ask && opened) {
+                std::vector<uint8_t> reply;
+                result = line.exchange({ kCsafeGetStatus }, true,
+                    std::chrono::milliseconds(2 * kThreadWaitMs), reply, detail);
+            }
         }))
     {
         m_thread->start();
@@ -119,6 +127,7 @@ public:
     std::string detail;
     std::thread::id opener;
     bool openAfterwards = false;
+    std::atomic<bool> opened { false };
 
 private:
     std::unique_ptr<QThread> m_thread;
@@ -139,6 +148,7 @@ private slots:
     void namesAreLookedUpAside();
     void interruptionEndsTheWait_data();
     void interruptionEndsTheWait();
+    void interruptionEndsAnExchange();
     void windowThreadNeverWaitsForALookup();
 };
 
@@ -207,6 +217,22 @@ void TestTcpLine::interruptionEndsTheWait()
                  + QByteArray::number(full.port()) + ": "),
         detail.constData());
     QVERIFY2(detail.endsWith("given up, the program is ending"), detail.constData());
+}
+
+// A monitor that takes the connection and never answers holds the program's way out no longer
+// than one slice of the wait for its reply.
+void TestTcpLine::interruptionEndsAnExchange()
+{
+    const LoopbackServer silent(true);
+    Opening opening(
+        "127.0.0.1", silent.port(), resolver(std::make_shared<Lookups>(), silent.port()), true);
+    QTRY_VERIFY(opening.opened);
+
+    interruptMonitorLibrary();
+    QVERIFY(opening.finish());
+    QCOMPARE(opening.result, kMonitorTimeout);
+    const QByteArray detail = QByteArray::fromStdString(opening.detail);
+    QVERIFY2(detail.endsWith("the program is ending"), detail.constData());
 }
 
 void TestTcpLine::windowThreadNeverWaitsForALookup()

@@ -3,6 +3,7 @@
 
 #include "csafeframe.h"
 #include "csafereply.h"
+#include "monitorlib/libraryinterrupt.h"
 #include "monitorlib/monitorerrors.h"
 
 #include <QDeadlineTimer>
@@ -18,9 +19,13 @@ constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 // and the checksum, every byte stuffed, and the two flags.
 constexpr std::size_t kLongestReplyBytes = 2 * (1 + 64 + 2 + 1) + 2;
 
-int remainingMs(const QDeadlineTimer &deadline)
+// A wait for the device lasts at most this long at a time, so that the program's way out, which
+// interrupts the library, never waits for a silent monitor's whole timeout.
+constexpr qint64 kWaitSliceMs = 20;
+
+int nextWaitMs(const QDeadlineTimer &deadline)
 {
-    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT32_MAX));
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, kWaitSliceMs));
 }
 
 } // namespace
@@ -45,6 +50,12 @@ uint16_t CsafeLine::linkFailure(const std::string &doing, std::string &detail)
     return kMonitorLinkFailed;
 }
 
+uint16_t CsafeLine::interrupted(std::string &detail) const
+{
+    detail = "gave up waiting for " + m_name + ": the program is ending";
+    return kMonitorTimeout;
+}
+
 uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
     std::chrono::milliseconds timeout, std::vector<uint8_t> &reply, std::string &detail)
 {
@@ -63,13 +74,16 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
     if (device.write(reinterpret_cast<const char *>(frame.data()), size) != size)
         return linkFailure("cannot write to", detail);
     while (device.bytesToWrite() > 0) {
-        if (!device.waitForBytesWritten(remainingMs(deadline))) {
-            if (waitTimedOut()) {
+        if (monitorLibraryInterrupted())
+            return interrupted(detail);
+        if (!device.waitForBytesWritten(nextWaitMs(deadline))) {
+            if (!waitTimedOut())
+                return linkFailure("cannot write to", detail);
+            if (deadline.hasExpired()) {
                 detail = "cannot send to " + m_name + " within " + std::to_string(budget.count())
                     + " ms";
                 return kMonitorTimeout;
             }
-            return linkFailure("cannot write to", detail);
         }
     }
 
@@ -79,7 +93,9 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
         scanCsafeReply(received, statusOnlyAnswers, scan);
         if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired())
             break;
-        if (!device.waitForReadyRead(remainingMs(deadline))) {
+        if (monitorLibraryInterrupted())
+            return interrupted(detail);
+        if (!device.waitForReadyRead(nextWaitMs(deadline))) {
             if (!waitTimedOut())
                 return linkFailure("cannot read from", detail);
             continue;

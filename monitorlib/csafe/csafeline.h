@@ -32,6 +32,8 @@ private:
     virtual bool waitTimedOut() const = 0;
 
     uint16_t linkFailure(const std::string &doing, std::string &detail);
+    // The program is on its way out: the exchange ends at once, as a timeout.
+    uint16_t interrupted(std::string &detail) const;
 
     const std::string m_name;
 };
