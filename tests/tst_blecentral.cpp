@@ -41,6 +41,14 @@ const std::vector<uint32_t> kPoll(kCsafePollCommand.begin(), kCsafePollCommand.e
 // Connecting takes a few D-Bus round trips; a scan lasts at most 10 s.
 constexpr int kConnectTimeoutMs = 15000;
 
+// Between notifications the distance moves on from the rower's last figure at its speed, for at
+// most about two seconds: at 2:00/500 m, under 10 m (the poll reply counts tenths of a metre).
+bool movedOnFrom(quint32 figure, quint32 meters)
+{
+    constexpr quint32 kTwoSecondsAtTwoMinutePace = 100;
+    return meters >= figure && meters <= figure + kTwoSecondsAtTwoMinutePace;
+}
+
 uint16_t discover(BleMonitor &monitor)
 {
     uint16_t count = 0;
@@ -271,7 +279,7 @@ void TestBleCentral::scanConnectAndNotify()
     QVERIFY(notify(kRower, "2c00 2c0c00 e80300 7800 8700"));
     QVERIFY(notify(kRower, "0108 2c01"));
     QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
-    QCOMPARE(readings.meters, 10000u);
+    QVERIFY2(movedOnFrom(10000u, readings.meters), qPrintable(QString::number(readings.meters)));
     QCOMPARE(readings.pace, 240u);
     QCOMPARE(readings.power, 135u);
 
@@ -280,7 +288,7 @@ void TestBleCentral::scanConnectAndNotify()
     QVERIFY(notify(kRower, "2100 9600"));
     QTRY_COMPARE(polledPower(monitor), std::optional<quint32>(150));
     QCOMPARE(poll(monitor, readings), kMonitorOk);
-    QCOMPARE(readings.meters, 10000u);
+    QVERIFY2(movedOnFrom(10000u, readings.meters), qPrintable(QString::number(readings.meters)));
 }
 
 void TestBleCentral::droppedConnectionAndReconnect()
