@@ -15,24 +15,9 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/common.sh"
 prepare "$1" "$2"
 
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 rower=C0:FF:EE:00:00:01
-rower_path=/org/bluez/hci0/dev_$(echo "$rower" | tr : _)
-
-dbus-daemon --session --nofork --print-address=1 >"$work/bus" &
-started_helper $!
-await_lines "$work/bus"
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus")
-# Qt asks the running bluetoothd for its version to choose its BlueZ D-Bus backend.
-BLUETOOTH_FORCE_DBUS_LE_VERSION=5.66
-export DBUS_SYSTEM_BUS_ADDRESS BLUETOOTH_FORCE_DBUS_LE_VERSION
-"$python" -m dbusmock --system --template "$here/../ble/ftmsrower.py" >"$out/mock.log" 2>&1 &
-started_helper $!
-for _ in $(seq 1 50); do
-    gdbus introspect --system -d org.bluez -o "$rower_path" >/dev/null 2>&1 && break
-    sleep 0.2
-done
+rower_path=$(device_path "$rower")
+start_mock_bluez "$rower"
 
 # Distance, pace and power ("More Data" set: no stroke fields), little-endian.
 echo 110 >"$work/watts"

@@ -13,40 +13,11 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
+. "$here/common.sh"
 mode=$1
-binary=$(readlink -f "$2")
-out=$(mkdir -p "$3" && readlink -f "$3")
-rm -f "$out"/debug.html "$out"/*.png "$out"/mock.log "$out"/stderr.txt "$out"/notifications-*.txt
-work=$(mktemp -d)
-children=""
-cleanup() {
-    for child in $children; do
-        kill "$child" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+prepare "$2" "$3"
+errors="$out/stderr.txt"
 
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
-    exit 1
-}
-
-log="$out/debug.html"
-# Waits up to 30 s until the debug log holds a text.
-log_shows() {
-    for _ in $(seq 1 60); do
-        grep -q "$1" "$log" 2>/dev/null && return 0
-        sleep 0.5
-    done
-    return 1
-}
-
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 near=C0:FF:EE:00:00:02
 far=C0:FF:EE:00:00:01
 case "$mode" in
@@ -63,57 +34,28 @@ two)
     ;;
 esac
 
-dbus-daemon --session --nofork --print-address=1 >"$work/bus" &
-children="$children $!"
-for _ in $(seq 1 50); do
-    [ -s "$work/bus" ] && break
-    sleep 0.1
-done
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus")
-# Qt asks the running bluetoothd for its version to choose its BlueZ D-Bus backend.
-BLUETOOTH_FORCE_DBUS_LE_VERSION=5.66
-export DBUS_SYSTEM_BUS_ADDRESS BLUETOOTH_FORCE_DBUS_LE_VERSION
-"$python" -m dbusmock --system --template "$here/../ble/ftmsrower.py" \
-    --parameters "{\"rowers\": $rowers}" >"$out/mock.log" 2>&1 &
-children="$children $!"
-for _ in $(seq 1 50); do
-    gdbus introspect --system -d org.bluez -o "/org/bluez/hci0/dev_$(echo "$near" | tr : _)" \
-        >/dev/null 2>&1 && break
-    sleep 0.2
-done
+start_mock_bluez "$near" "{\"rowers\": $rowers}"
 
 # Each rower: its power in a file, one notification a second.
 echo 150 >"$work/watts-near"
-"$python" "$here/../ble/notifier.py" "$near" 1 "$work/watts-near" "$out/notifications-near.txt" &
-children="$children $!"
+start_notifier "$near" 1 "$work/watts-near" "$out/notifications-near.txt"
 if [ "$mode" = two ]; then
     echo 60 >"$work/watts-far"
-    "$python" "$here/../ble/notifier.py" "$far" 1 "$work/watts-far" "$out/notifications-far.txt" &
-    children="$children $!"
+    start_notifier "$far" 1 "$work/watts-far" "$out/notifications-far.txt"
 fi
 
-cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
-POWERHOLD_MONITOR=ble "$binary" -d 2>"$out/stderr.txt" &
+POWERHOLD_MONITOR=ble "$binary" -d 2>"$errors" &
 pid=$!
 
-answer_log_file "$log"
-type_weight 150
-start_challenge
-
+begin_challenge
 log_shows APPSTATE_GAMEON || fail "the challenge never began"
 sleep 4
 shoot challenge
 echo 50 >"$work/watts-near"
-summary=$(window_sized 412x292) || fail "no summary after the power fell"
-sleep 1
-shoot summary
-click "$summary" 268 251 # "Close"
+await_summary summary "after the power fell"
+close_program
 
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
-
-grep -q "Game over due to watts falling below threshold" "$log" || fail "no reason row"
+check_reasons "Game over due to watts falling below threshold|"
 row() { # event: the data of the first row with this event
     grep -A1 -x "    <TD>$1</TD>" "$log" | sed -n 's/^ *<TD>\(.*\)<\/TD>$/\1/p' | sed -n 2p
 }
@@ -128,7 +70,7 @@ anonymous)
     ;;
 two)
     choice="the Bluetooth rower $near \"Near Rower\", the strongest signal (-48 dBm) of 2 rowers heard"
-    grep -qxF "Powerhold: $choice" "$out/stderr.txt" || fail "standard error: $(cat "$out/stderr.txt")"
+    grep -qxF "Powerhold: $choice" "$errors" || fail "standard error does not name the nearer rower"
     grep -qxF "    <TD>ble (from POWERHOLD_MONITOR): $choice</TD>" "$log" \
         || fail "no \"Monitor\" row naming $near: $(grep -A1 -x '    <TD>Monitor</TD>' "$log" | tr -d '\n')"
     grep -q "Power\[60\]" "$log" && fail "a reply carries the farther rower's 60 W"

@@ -12,93 +12,34 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
-binary=$(readlink -f "$1")
-out=$(mkdir -p "$2" && readlink -f "$2")
+. "$here/common.sh"
 rate=$3
-rm -f "$out"/debug.html "$out"/*.png "$out"/mock.log "$out"/notifications.txt
-work=$(mktemp -d)
-bus_pid=""
-mock_pid=""
-rower_pid=""
-cleanup() {
-    for child in "$rower_pid" "$mock_pid" "$bus_pid"; do
-        [ -n "$child" ] && kill "$child" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+prepare "$1" "$2"
 
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
-    exit 1
-}
-
-log="$out/debug.html"
-log_has() { grep -q "$1" "$log" 2>/dev/null; }
-
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 rower=C0:FF:EE:00:00:01
-rower_path=/org/bluez/hci0/dev_$(echo "$rower" | tr : _)
-
-dbus-daemon --session --nofork --print-address=1 >"$work/bus" &
-bus_pid=$!
-for _ in $(seq 1 50); do
-    [ -s "$work/bus" ] && break
-    sleep 0.1
-done
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus")
-# Qt asks the running bluetoothd for its version to choose its BlueZ D-Bus backend.
-BLUETOOTH_FORCE_DBUS_LE_VERSION=5.66
-export DBUS_SYSTEM_BUS_ADDRESS BLUETOOTH_FORCE_DBUS_LE_VERSION
-"$python" -m dbusmock --system --template "$here/../ble/ftmsrower.py" >"$out/mock.log" 2>&1 &
-mock_pid=$!
-for _ in $(seq 1 50); do
-    gdbus introspect --system -d org.bluez -o "$rower_path" >/dev/null 2>&1 && break
-    sleep 0.2
-done
-
+start_mock_bluez "$rower"
 echo 150 >"$work/watts"
-"$python" "$here/../ble/notifier.py" "$rower" "$rate" "$work/watts" "$out/notifications.txt" &
-rower_pid=$!
+start_notifier "$rower" "$rate" "$work/watts" "$out/notifications.txt"
 
-cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
 POWERHOLD_MONITOR=ble "$binary" -d &
 pid=$!
 
-answer_log_file "$log"
-type_weight 150
-start_challenge
-
-for _ in $(seq 1 120); do
-    log_has APPSTATE_GAMEON && break
-    sleep 0.5
-done
-log_has APPSTATE_GAMEON || fail "the challenge never began"
+begin_challenge
+log_shows APPSTATE_GAMEON || fail "the challenge never began"
 # Steady power: nothing may end the challenge for 32 s.
 for _ in $(seq 1 64); do
-    log_has APPSTATE_GAMEOVER && break
+    grep -q APPSTATE_GAMEOVER "$log" && break
     sleep 0.5
 done
-if log_has APPSTATE_GAMEOVER; then
+if grep -q APPSTATE_GAMEOVER "$log"; then
     shoot early-summary
     fail "the challenge ended at steady power: $(grep -o 'Game over due to [a-z ]*' "$log")"
 fi
 echo 50 >"$work/watts"
-summary=$(window_sized 412x292) || fail "no summary after the power fell"
-sleep 1
-shoot summary
-click "$summary" 268 251 # "Close"
+await_summary summary "after the power fell"
+close_program
 
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
-
-reason=$(grep -o 'Game over due to [a-z ]*' "$log")
-[ "$reason" = "Game over due to watts falling below threshold" ] || fail "reason row: $reason"
+check_reasons "Game over due to watts falling below threshold|"
 
 # The log's rows as "SECONDS_OF_DAY|STATE|EVENT|RAW": the time of the tick that began the
 # challenge and of the one that ended it, and the distance that each read (the latest reply

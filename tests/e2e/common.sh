@@ -4,7 +4,15 @@
 # program, the steps to a challenge and out of its summary, and the checks on the debug log. Also
 # brings in the window helpers of xwindows.sh.
 
-. "$(dirname "$(readlink -f "$0")")/xwindows.sh"
+# The folder of the end-to-end scripts; the emulated devices' own scripts lie beside it.
+e2e_dir=$(dirname "$(readlink -f "$0")")
+. "$e2e_dir/xwindows.sh"
+
+# A scratch folder ($work) removed at the exit, when the helpers still running are stopped.
+make_scratch() {
+    work=$(mktemp -d)
+    trap finish EXIT
+}
 
 # Sets up a run of the program at PROGRAM: the output folder ($out) without what an earlier run
 # left there, the debug log's path in it ($log), a scratch folder ($work) removed at the exit,
@@ -14,8 +22,7 @@ prepare() { # PROGRAM OUTPUT_FOLDER
     out=$(mkdir -p "$2" && readlink -f "$2")
     rm -f "$out"/*.html "$out"/*.png "$out"/*.log "$out"/*.txt
     log="$out/debug.html"
-    work=$(mktemp -d)
-    trap finish EXIT
+    make_scratch
     cd "$(dirname "$binary")" || exit 1
 }
 
@@ -40,13 +47,17 @@ stop_helper() { # PID
     helpers=$(echo " $helpers " | sed "s/ $1 / /")
 }
 
-# Says what went wrong, with the end of the debug log and of $record (the emulated monitor's own
-# record, where a script keeps one), and ends the script.
+# Says what went wrong, with the end of the debug log, of $record (the emulated monitor's own
+# record, where a script keeps one) and all of $errors (the program's standard error, where a
+# script keeps it), and ends the script.
+log=""
 record=""
+errors=""
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$log" ] && tail -n 40 "$log" >&2
+    [ -n "$log" ] && [ -f "$log" ] && tail -n 40 "$log" >&2
     [ -n "$record" ] && [ -f "$record" ] && tail -n 20 "$record" >&2
+    [ -n "$errors" ] && [ -f "$errors" ] && cat "$errors" >&2
     exit 1
 }
 
@@ -91,6 +102,61 @@ start_emulator() { # RECORD [ARGUMENT...]
     else
         [ -c "$device" ] || fail "the emulator gave no device: '$device'"
     fi
+}
+
+# Starts powerhold-usb-testbed (TESTBED) under umockdev on the session, its record in the output
+# folder ($record), and waits for the test bed's folder ($testbed_dir) and the node it plugged
+# the monitor in as ($node). Sets $testbed_pid: SIGUSR1 pulls the monitor out, SIGUSR2 plugs it in
+# again as the next hidraw node.
+start_usb_testbed() { # TESTBED
+    # Under AddressSanitizer, a program started with umockdev's preload library has that library
+    # before the sanitizer's runtime in its list.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    record="$out/testbed.log"
+    umockdev-wrapper "$1" --session "$work/session.txt" >"$work/testbed" 2>"$record" &
+    testbed_pid=$!
+    started_helper "$testbed_pid"
+    await_lines "$work/testbed" 2
+    testbed_dir=$(sed -n 1p "$work/testbed")
+    node=$(sed -n 2p "$work/testbed")
+    [ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
+}
+
+# The object path of the Bluetooth rower at ADDRESS on the mock BlueZ.
+device_path() { # ADDRESS
+    echo "/org/bluez/hci0/dev_$(echo "$1" | tr : _)"
+}
+
+# Starts a private D-Bus that stands in for the system bus, with a mock BlueZ on it
+# (python3-dbusmock with tests/ble/ftmsrower.py, given PARAMETERS where there are any; what it
+# prints in the output folder's mock.log), and waits up to 10 s until the rower at ADDRESS is on
+# it. Sets $python, the interpreter that has dbusmock, for the rowers' own scripts.
+start_mock_bluez() { # ADDRESS [PARAMETERS]
+    python=/usr/bin/python3
+    [ -x "$python" ] || python=python3
+    dbus-daemon --session --nofork --print-address=1 >"$work/bus" &
+    started_helper $!
+    await_lines "$work/bus"
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    # Qt asks the running bluetoothd for its version to choose its BlueZ D-Bus backend.
+    BLUETOOTH_FORCE_DBUS_LE_VERSION=5.66
+    export DBUS_SYSTEM_BUS_ADDRESS BLUETOOTH_FORCE_DBUS_LE_VERSION
+    awaited=$(device_path "$1")
+    if [ $# -ge 2 ]; then set -- --parameters "$2"; else set --; fi
+    "$python" -m dbusmock --system --template "$e2e_dir/../ble/ftmsrower.py" "$@" \
+        >"$out/mock.log" 2>&1 &
+    started_helper $!
+    for _ in $(seq 1 50); do
+        gdbus introspect --system -d org.bluez -o "$awaited" >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+}
+
+# Plays the rower at ADDRESS on the mock BlueZ with tests/ble/notifier.py: RATE notifications a
+# second at the power written in WATTS_FILE, each one written to RECORD.
+start_notifier() { # ADDRESS RATE WATTS_FILE RECORD
+    "$python" "$e2e_dir/../ble/notifier.py" "$@" &
+    started_helper $!
 }
 
 # Starts openbox, for the scripts where the windows' placement matters.

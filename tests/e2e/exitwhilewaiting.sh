@@ -11,20 +11,14 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
+. "$here/common.sh"
 binary=$(readlink -f "$1")
 runs=${2:-4}
-work=$(mktemp -d)
-helpers=
-trap 'for p in $helpers; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+make_scratch
+errors="$work/stderr.txt"
 export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME="$work/config"
 unset POWERHOLD_MONITOR
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2
-    exit 1
-}
 
 # Waits up to 20 s for the command to succeed.
 await() { # command...
@@ -37,7 +31,7 @@ await() { # command...
 
 # Starts the program, waits until ready_test PID holds, sends the signal and checks the end.
 end_while() { # WHAT MONITOR SIGNAL READY_TEST
-    "$binary" --monitor "$2" 2> "$work/stderr.txt" &
+    "$binary" --monitor "$2" 2> "$errors" &
     pid=$!
     await "$4" "$pid" || fail "$1: the program never got that far"
     sent=$(date +%s%N)
@@ -51,10 +45,8 @@ end_while() { # WHAT MONITOR SIGNAL READY_TEST
         kill -9 "$pid"
         fail "$1: SIG$3 did not end the program within 20 s"
     fi
-    status=0
-    wait "$pid" || status=$?
+    program_ends "$1: SIG$3"
     ended=$(date +%s%N)
-    [ "$status" -eq 0 ] || fail "$1: SIG$3 gave exit status $status"
     echo "$1: SIG$3, status 0 after $(((ended - sent) / 1000000)) ms"
 }
 
@@ -74,7 +66,7 @@ if [ "${3:-}" = "--in-namespace" ]; then
     printf 'nameserver 127.0.0.1\noptions timeout:30 attempts:2\n' > "$work/resolv.conf"
     mount --bind "$work/resolv.conf" /etc/resolv.conf
     python3 "$here/../net/silentnameserver.py" > "$work/dns.log" &
-    helpers="$helpers $!"
+    started_helper $!
     await grep -q ready "$work/dns.log" || fail "the silent name server did not start"
     i=0
     while [ "$i" -lt "$runs" ]; do
@@ -86,7 +78,7 @@ if [ "${3:-}" = "--in-namespace" ]; then
 fi
 
 python3 "$here/../net/fullbacklog.py" > "$work/port.txt" &
-helpers="$helpers $!"
+started_helper $!
 await test -s "$work/port.txt" || fail "the full server did not start"
 port=$(cat "$work/port.txt")
 

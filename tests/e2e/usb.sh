@@ -18,21 +18,10 @@ here=$(dirname "$(readlink -f "$0")")
 mode=$1
 testbed=$(readlink -f "$3")
 prepare "$2" "$4"
-record="$out/testbed.log"
 
 # Warm up for two seconds, then a slow climb from 100 W to 120 W, then a fade below 80 W.
 write_session 0,0 2,100 20,120 21,60
-
-# Under AddressSanitizer, a program started with umockdev's preload library has that library
-# before the sanitizer's runtime in its list.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-umockdev-wrapper "$testbed" --session "$work/session.txt" >"$work/testbed" 2>"$record" &
-testbed_pid=$!
-started_helper "$testbed_pid"
-await_lines "$work/testbed" 2
-testbed_dir=$(sed -n 1p "$work/testbed")
-node=$(sed -n 2p "$work/testbed")
-[ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
+start_usb_testbed "$testbed"
 
 UMOCKDEV_DIR="$testbed_dir" POWERHOLD_MONITOR=usb umockdev-wrapper "$binary" -d &
 pid=$!

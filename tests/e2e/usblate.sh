@@ -14,32 +14,14 @@
 set -eu
 
 here=$(dirname "$(readlink -f "$0")")
-binary=$(readlink -f "$1")
+. "$here/common.sh"
 testbed=$(readlink -f "$2")
-out=$(mkdir -p "$3" && readlink -f "$3")
-rm -f "$out"/debug.html "$out"/*.png "$out"/testbed.log "$out"/stderr.txt
-work=$(mktemp -d)
-testbed_pid=""
-trap '[ -n "$testbed_pid" ] && kill "$testbed_pid" 2>/dev/null; rm -rf "$work"' EXIT
+prepare "$1" "$3"
+errors="$out/stderr.txt"
 
 # The monitor's rower: warm up for two seconds, a slow climb from 100 W to 120 W, then a fade
 # below 80 W. The simulated rower would hold more than 80 W for about 90 s instead.
-cat > "$work/session.txt" <<'SESSION'
-0,0
-2,100
-20,120
-21,60
-SESSION
-
-. "$here/xwindows.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$out/debug.html" ] && tail -n 40 "$out/debug.html" >&2
-    [ -f "$out/testbed.log" ] && tail -n 20 "$out/testbed.log" >&2
-    [ -f "$out/stderr.txt" ] && cat "$out/stderr.txt" >&2
-    exit 1
-}
+write_session 0,0 2,100 20,120 21,60
 
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
@@ -63,34 +45,22 @@ main_window() {
     return 1
 }
 
-# Under AddressSanitizer, a program started with umockdev's preload library has that library
-# before the sanitizer's runtime in its list.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-umockdev-wrapper "$testbed" --session "$work/session.txt" >"$work/testbed" 2>"$out/testbed.log" &
-testbed_pid=$!
-for _ in $(seq 1 50); do
-    [ "$(wc -l <"$work/testbed")" -ge 2 ] && break
-    sleep 0.2
-done
-testbed_dir=$(sed -n 1p "$work/testbed")
-[ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
+start_usb_testbed "$testbed"
 # Nothing on USB when the program starts.
 kill -USR1 "$testbed_pid"
 for _ in $(seq 1 50); do
-    grep -q '^unplugged' "$out/testbed.log" && break
+    grep -q '^unplugged' "$record" && break
     sleep 0.1
 done
-grep -q '^unplugged' "$out/testbed.log" || fail "the test bed kept its monitor"
+grep -q '^unplugged' "$record" || fail "the test bed kept its monitor"
 
-cd "$(dirname "$binary")" # the program reads its icon and logo from the current directory
 # No --monitor, no POWERHOLD_MONITOR and an empty settings folder: the default, "auto".
 mkdir "$work/config"
 started_ms=$(now_ms)
 env -u POWERHOLD_MONITOR XDG_CONFIG_HOME="$work/config" UMOCKDEV_DIR="$testbed_dir" \
-    umockdev-wrapper "$binary" -d 2>"$out/stderr.txt" &
+    umockdev-wrapper "$binary" -d 2>"$errors" &
 pid=$!
 
-log="$out/debug.html"
 answer_log_file "$log"
 type_weight 150
 sleep_until 4000
@@ -114,22 +84,16 @@ done
 taken_ms=$(($(now_ms) - plugged_ms))
 shoot late-taken
 
-summary=$(window_sized 412x292) || fail "no summary"
-sleep 1
-shoot late-summary
-click "$summary" 268 251 # "Close"
+await_summary late-summary
+close_program
 
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
-
-node=$(sed -n 's/^plugged in //p' "$out/testbed.log")
+node=$(sed -n 's/^plugged in //p' "$record")
 [ -n "$node" ] || fail "the test bed did not plug the monitor in"
 [ -f "$log" ] || fail "no debug log"
 monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*' | tr '\n' '|')
 [ "$monitors" = "auto (the default): no monitor on USB, so the simulated rower|auto (the default): the monitor on USB at $node|" ] \
     || fail "Monitor rows: $monitors"
-grep -qx "Powerhold: monitor auto (the default): the monitor on USB at $node" "$out/stderr.txt" \
+grep -qx "Powerhold: monitor auto (the default): the monitor on USB at $node" "$errors" \
     || fail "standard error does not name the monitor"
 
 # From the monitor's row on, one whole challenge, begun and ended on the monitor's readings.
