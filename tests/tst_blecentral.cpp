@@ -42,11 +42,12 @@ const std::vector<uint32_t> kPoll(kCsafePollCommand.begin(), kCsafePollCommand.e
 constexpr int kConnectTimeoutMs = 15000;
 
 // Between notifications the distance moves on from the rower's last figure at its speed, for at
-// most about two seconds: at 2:00/500 m, under 10 m (the poll reply counts tenths of a metre).
+// most about two seconds: at the 2:00/500 m and slower paces here, under 10 m (the poll reply
+// counts tenths of a metre).
 bool movedOnFrom(quint32 figure, quint32 meters)
 {
-    constexpr quint32 kTwoSecondsAtTwoMinutePace = 100;
-    return meters >= figure && meters <= figure + kTwoSecondsAtTwoMinutePace;
+    constexpr quint32 kTwoSecondsAtTheseRowersPace = 100;
+    return meters >= figure && meters <= figure + kTwoSecondsAtTheseRowersPace;
 }
 
 uint16_t discover(BleMonitor &monitor)
@@ -322,7 +323,7 @@ void TestBleCentral::droppedConnectionAndReconnect()
     QCOMPARE(poll(monitor, readings), kMonitorTimeout);
     QVERIFY(notify(kRower, "2d00 f40100 9600 5000"));
     QTRY_COMPARE(poll(monitor, readings), kMonitorOk);
-    QCOMPARE(readings.meters, 5000u);
+    QVERIFY2(movedOnFrom(5000u, readings.meters), qPrintable(QString::number(readings.meters)));
     QCOMPARE(readings.pace, 300u);
     QCOMPARE(readings.power, 80u);
 }
