@@ -8,9 +8,7 @@
 
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
-#include "benchsession.h"
 #include "gaugeimage.h"
-#include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"
@@ -134,15 +132,10 @@ int main(int argc, char **argv)
     useOffscreenPlatform();
     QApplication application(argc, argv);
     registerFontSubstitutions();
-    // The simulated rower, each reply's power one watt up from the last one's.
-    std::string error;
-    installMonitorBackend(
-        std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
-    std::unique_ptr<PowerholdDialog> window = TickBenchmark::runningChallenge();
-    if (!window) {
-        std::fprintf(stderr, "bench_instructions: the challenge did not begin\n");
+    std::unique_ptr<PowerholdDialog> window
+        = TickBenchmark::runningChallengeOnTaggedRower("bench_instructions");
+    if (!window)
         return 1;
-    }
     drawEveryNumber(*window->currentWattsLabel);
     // Everything before is set-up, run without instrumentation for speed.
     CALLGRIND_START_INSTRUMENTATION;

@@ -4,17 +4,13 @@
 
 #include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
-#include "benchsession.h"
-#include "monitorlib/monitorlibrary.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "ratioreporter.h"
-#include "taggingmonitor.h"
 #include "tickbenchmark.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -83,16 +79,10 @@ int main(int argc, char **argv)
     useOffscreenPlatform();
     QApplication application(argc, argv);
     registerFontSubstitutions();
-    // The simulated rower, each reply's power one watt up from the last one's.
-    std::string error;
-    installMonitorBackend(
-        std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
-
-    std::unique_ptr<PowerholdDialog> window = TickBenchmark::runningChallenge();
-    if (!window) {
-        std::fprintf(stderr, "bench_tick: the challenge did not begin\n");
+    std::unique_ptr<PowerholdDialog> window
+        = TickBenchmark::runningChallengeOnTaggedRower("bench_tick");
+    if (!window)
         return 1;
-    }
     registerChallengeTick(window.get());
     registerLabelTick(window.get());
     return runBenchmarks(argc, argv,

@@ -2,7 +2,11 @@
 #include "tickbenchmark.h"
 
 #include "app/powerholddialog.h"
+#include "benchsession.h"
 #include "configurationanswer.h"
+#include "monitorlib/monitorlibrary.h"
+#include "monitorlib/sim/rowingsession.h"
+#include "taggingmonitor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +48,17 @@ std::unique_ptr<PowerholdDialog> TickBenchmark::runningChallenge()
     }
     if (!gameOn(*window))
         return nullptr;
+    return window;
+}
+
+std::unique_ptr<PowerholdDialog> TickBenchmark::runningChallengeOnTaggedRower(const char *program)
+{
+    std::string error;
+    installMonitorBackend(
+        std::make_shared<TaggingMonitor>(*RowingSession::parse(benchSessionText(), error)));
+    std::unique_ptr<PowerholdDialog> window = runningChallenge();
+    if (!window)
+        std::fprintf(stderr, "%s: the challenge did not begin\n", program);
     return window;
 }
 

@@ -16,6 +16,10 @@ public:
     // The main window against the monitor installed, its timer stopped, ticked by hand until the
     // challenge runs; null when it did not begin within a few seconds.
     static std::unique_ptr<PowerholdDialog> runningChallenge();
+    // The same against the simulated rower whose every reply's power is one watt up from the
+    // last one's, so that every tick can show a new number; when the challenge did not begin,
+    // says so on standard error in program's name, and null.
+    static std::unique_ptr<PowerholdDialog> runningChallengeOnTaggedRower(const char *program);
 
     // Waits for the poll thread to store a power other than the one shown.
     static void awaitNewReading(const PowerholdDialog &window);
