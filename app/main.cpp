@@ -2,11 +2,11 @@
 #include "app/commandline.h"
 #include "app/debugswitch.h"
 #include "app/displaycheck.h"
-#include "app/fontsubstitutions.h"
 #include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "app/version.h"
 #include "app/versionswitch.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -6,13 +6,13 @@
 // count is dumped under the name "<what> <iterations>". Outside valgrind it counts nothing, but
 // still drives the same ticks and paints.
 
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "gaugeimage.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"
 #include "tickbenchmark.h"
+#include "widgets/fontsubstitutions.h"
 #include "widgets/wattmeter.h"
 
 #include <QApplication>

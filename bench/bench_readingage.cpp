@@ -10,7 +10,6 @@
 //   slow      the simulated rower taking 400 ms to answer each poll, longer than a tick
 // POWERHOLD_BENCH_AGE_SECONDS sets how long the challenge runs (default 150).
 
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "benchsession.h"
 #include "challengewatcher.h"
@@ -21,6 +20,7 @@
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"
+#include "widgets/fontsubstitutions.h"
 
 #include "monitorlib/backendfactory.h"
 

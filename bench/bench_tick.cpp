@@ -2,12 +2,12 @@
 // One tick of a running challenge that shows a new reading, the gauge's and the number's repaint
 // included, against a tick that only sets a label's text and repaints it.
 
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "ratioreporter.h"
 #include "tickbenchmark.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 

@@ -10,11 +10,11 @@
 // with the background, and counts it, so that the labels never land on what the last paint
 // left there.
 
-#include "app/fontsubstitutions.h"
 #include "gaugeimage.h"
 #include "offscreenplatform.h"
 #include "ratioreporter.h"
 #include "tests/referencewattmeter.h"
+#include "widgets/fontsubstitutions.h"
 #include "widgets/wattmeter.h"
 #include "widgets/wattmeterlabel.h"
 #include "widgets/wattmeterscale.h"

@@ -9,9 +9,9 @@
 // Powerhold's faces and sizes and on its white background, laid out in a column. That is the
 // floor of showing those numbers with Qt's labels, without the gauge and without the monitor.
 
-#include "app/fontsubstitutions.h"
 #include "firstframeprobe.h"
 #include "offscreenplatform.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QDialog>

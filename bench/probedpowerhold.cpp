@@ -5,13 +5,13 @@
 // challenge runs for as long as the measurement lasts. The simulated rower rows steadily unless
 // POWERHOLD_MONITOR says otherwise.
 
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "benchsession.h"
 #include "challengewatcher.h"
 #include "configurationanswer.h"
 #include "firstframeprobe.h"
 #include "offscreenplatform.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

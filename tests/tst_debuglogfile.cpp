@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/debuglogchoice.h"
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "monitorlib/monitorlibrary.h"
 #include "standarderror.h"
 #include "startupanswers.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QDir>
 #include <QFileInfo>

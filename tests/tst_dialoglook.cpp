@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/fontsubstitutions.h"
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/challengefigures.h"
-#include "app/fontsubstitutions.h"
 #include "app/powerholddialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/fontsubstitutions.h"
 #include "dialogs/summarydialog.h"
 #include "modalrun.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/fontsubstitutions.h"
 #include "referencewattmeter.h"
+#include "widgets/fontsubstitutions.h"
 #include "widgets/wattmeter.h"
 #include "widgets/wattmeterscale.h"
 
