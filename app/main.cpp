@@ -6,7 +6,6 @@
 #include "app/powerholddialog.h"
 #include "app/version.h"
 #include "app/versionswitch.h"
-#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -45,7 +44,6 @@ int main(int argc, char *argv[])
         resolveMonitorChoice(commandLine.monitor, monitorVariable(), monitorSetting(settings)),
         settings.fileName());
 
-    registerFontSubstitutions();
     PowerholdDialog window(nullptr, debugSwitch(QCoreApplication::arguments()));
     window.showMaximized();
     const int status = application.exec();

@@ -11,6 +11,7 @@
 #include "dialogs/summarydialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "monitorlib/monitorlibrary.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     , clock(clock ? std::move(clock) : steadyClock())
 {
     setupUi(this);
+    useInstalledFamilies(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
     setWindowIcon(QIcon(imageFile(QStringLiteral("phicon.gif"))));

@@ -11,7 +11,6 @@
 #include "configurationanswer.h"
 #include "firstframeprobe.h"
 #include "offscreenplatform.h"
-#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -26,7 +25,6 @@ int main(int argc, char *argv[])
     }
     QApplication application(argc, argv);
     FirstFrameProbe probe;
-    registerFontSubstitutions();
     answerConfiguration();
     PowerholdDialog window(nullptr, false);
     ChallengeWatcher watcher(window);

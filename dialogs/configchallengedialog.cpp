@@ -2,6 +2,7 @@
 #include "configchallengedialog.h"
 
 #include "dialogstyles.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -17,6 +18,7 @@ ConfigChallengeDialog::ConfigChallengeDialog(QWidget *parent)
     : QDialog(parent, Qt::CustomizeWindowHint)
 {
     setupUi(this);
+    useInstalledFamilies(this);
     setStyleSheet(QString::fromLatin1(STYLE_DIALOG_BACKDROP));
     applyStyleSheet({ label, label_2, label_4, label_5, label_6 }, STYLE_CLEAR_LABEL);
     Watts80Button->setStyleSheet(radioButtonStyleSheet());

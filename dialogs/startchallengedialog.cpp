@@ -2,11 +2,13 @@
 #include "startchallengedialog.h"
 
 #include "dialogstyles.h"
+#include "widgets/fontsubstitutions.h"
 
 StartChallengeDialog::StartChallengeDialog(QWidget *parent)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
 {
     setupUi(this);
+    useInstalledFamilies(this);
     setStyleSheet(QString::fromLatin1(STYLE_DIALOG_BACKDROP));
     applyStyleSheet({ label, instructionsLabel }, STYLE_CLEAR_LABEL);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "virtualergdialog.h"
 
+#include "widgets/fontsubstitutions.h"
+
 #include <algorithm>
 
 namespace {
@@ -23,6 +25,7 @@ VirtualErgDialog::VirtualErgDialog(QWidget *parent)
     : QDialog(parent)
 {
     setupUi(this);
+    useInstalledFamilies(this);
 }
 
 VirtualErgDialog::~VirtualErgDialog() = default;

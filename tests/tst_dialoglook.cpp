@@ -6,6 +6,7 @@
 #include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +29,10 @@ private slots:
     void backdropLabelsAndButtons();
     void radioButtonsShowTheChoice();
     void disabledStartLooksGreyed();
+    void facesAreInstalled_data();
+    void facesAreInstalled();
+    void installedFamiliesDrawTheSubstitutedFaces_data();
+    void installedFamiliesDrawTheSubstitutedFaces();
 };
 
 namespace {
@@ -229,4 +234,62 @@ void TestDialogLook::disabledStartLooksGreyed()
 }
 
 QTEST_MAIN(TestDialogLook)
+// A window asking for a family that this machine lacks makes Qt ask fontconfig for that family's
+// fallbacks, which is most of what fonts cost at start-up: every face a dialog sets must be one
+// that is installed.
+void TestDialogLook::facesAreInstalled_data()
+{
+    QTest::addColumn<Kind>("kind");
+
+    QTest::newRow("configuration") << Kind::Config;
+    QTest::newRow("start") << Kind::Start;
+    QTest::newRow("summary") << Kind::Summary;
+    QTest::newRow("virtual erg") << Kind::VirtualErg;
+}
+
+void TestDialogLook::facesAreInstalled()
+{
+    QFETCH(Kind, kind);
+
+    const std::unique_ptr<QDialog> dialog = makeDialog(kind);
+    const QStringList installed = QFontDatabase::families();
+    for (const QWidget *widget : dialog->findChildren<QWidget *>()) {
+        if (widget->testAttribute(Qt::WA_SetFont)) {
+            QVERIFY2(installed.contains(widget->font().family()),
+                qPrintable(widget->objectName() + ": " + widget->font().family()));
+        }
+    }
+}
+
+void TestDialogLook::installedFamiliesDrawTheSubstitutedFaces_data()
+{
+    QTest::addColumn<QFont>("font");
+
+    QTest::newRow("Impact 48") << QFont(QStringLiteral("Impact"), 48);
+    QTest::newRow("Impact 26") << QFont(QStringLiteral("Impact"), 26);
+    QTest::newRow("Arial 19 bold") << QFont(QStringLiteral("Arial"), 19, QFont::Bold);
+    QTest::newRow("Arial 10") << QFont(QStringLiteral("Arial"), 10);
+}
+
+// The family put in place of a missing one draws what Qt drew for it through the substitutions,
+// and a widget that sets no font of its own keeps inheriting.
+void TestDialogLook::installedFamiliesDrawTheSubstitutedFaces()
+{
+    QFETCH(QFont, font);
+
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("Meters Rowed: 1234"), &window);
+    label->setFont(font);
+    label->adjustSize();
+    auto *inheriting = new QLabel(QStringLiteral("0"), &window);
+    const QImage substituted = label->grab().toImage();
+
+    useInstalledFamilies(&window);
+    QVERIFY(QFontDatabase::families().contains(label->font().family()));
+    QCOMPARE(label->grab().toImage(), substituted);
+    QCOMPARE(label->font().pointSize(), font.pointSize());
+    QCOMPARE(label->font().weight(), font.weight());
+    QVERIFY(!inheriting->testAttribute(Qt::WA_SetFont));
+}
+
 #include "tst_dialoglook.moc"

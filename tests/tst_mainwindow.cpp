@@ -8,6 +8,7 @@
 #include "widgets/fontsubstitutions.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -189,6 +190,11 @@ void TestMainWindow::windowSettings()
     QCOMPARE(window.currentWattsLabel->font().pointSize(), 48);
     QCOMPARE(window.label->font().pointSize(), 32);
     QCOMPARE(window.timeRowedLabel->font().pointSize(), 26);
+    // The installed faces in place of "Impact", which spare start-up fontconfig's fallbacks.
+    const QStringList installed = QFontDatabase::families();
+    const QLabel *labels[] = { window.currentWattsLabel, window.label, window.timeRowedLabel };
+    for (const QLabel *label : labels)
+        QVERIFY2(installed.contains(label->font().family()), qPrintable(label->font().family()));
 }
 
 void TestMainWindow::minimumSizesHoldWhenSmall()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wattmeter.h"
 
+#include "fontsubstitutions.h"
 #include "wattmeterscale.h"
 
 #include <QPainter>
@@ -89,7 +90,7 @@ WattMeter::WattMeter(QWidget *parent)
     : QWidget(parent)
     , m_targetText(wattsText(m_target))
     , m_upperText(wattsText(m_upperWatts))
-    , m_labelFont(QStringLiteral("Impact"), kTextPointSize, QFont::Normal, false)
+    , m_labelFont(installedFamily(QStringLiteral("Impact")), kTextPointSize, QFont::Normal, false)
 {
     setAttribute(Qt::WA_StaticContents);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
