@@ -70,12 +70,15 @@ RowingSession RowingSession::builtIn()
 std::optional<RowingSession> RowingSession::parse(const std::string &text, std::string &error)
 {
     std::vector<Point> points;
-    std::istringstream in(text);
-    std::string rawLine;
+    // Lines are read as views into the text: an hour's session is thousands of lines, read
+    // before the window's first frame.
+    const std::string_view all = text;
     int lineNumber = 0;
-    while (std::getline(in, rawLine)) {
+    for (std::size_t start = 0; start < all.size();) {
         ++lineNumber;
-        std::string_view line = rawLine;
+        const std::size_t newline = std::min(all.find('\n', start), all.size());
+        std::string_view line = all.substr(start, newline - start);
+        start = newline + 1;
         line = trimmed(line.substr(0, line.find('#')));
         if (line.empty())
             continue;
