@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,6 +81,24 @@ double firstFrame(const Program &program)
     return -1;
 }
 
+// The CPU time of a thread that does nothing but wake every tick for `seconds`, as the poll
+// thread does: what a second thread's wake-ups cost on this machine, however little it does.
+long long bareWakeUpsNanoseconds(int seconds)
+{
+    const auto cpu = [] {
+        long long nanoseconds = 0;
+        std::ifstream("/proc/thread-self/schedstat") >> nanoseconds;
+        return nanoseconds;
+    };
+    const long long before = cpu();
+    auto wake = std::chrono::steady_clock::now();
+    for (int tick = 0; tick < seconds * 2; ++tick) {
+        wake += std::chrono::milliseconds(500);
+        std::this_thread::sleep_until(wake);
+    }
+    return cpu() - before;
+}
+
 // A goal of 0 marks a figure that has none.
 void printFigure(const char *figure, double subject, double baseline, double goal, const char *unit,
     double scale)
@@ -125,12 +145,17 @@ bool measureRunning(int seconds)
         return false;
     std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     const long long powerholdBefore = powerhold.cpuNanoseconds();
+    const long long pollBefore = powerhold.cpuNanoseconds("PollThread");
     const long long minimalBefore = minimal.cpuNanoseconds();
     const long long numbersBefore = numbers.cpuNanoseconds();
+    std::future<long long> bareWakeUps
+        = std::async(std::launch::async, bareWakeUpsNanoseconds, seconds);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double powerholdCpu = double(powerhold.cpuNanoseconds() - powerholdBefore);
+    const double pollCpu = double(powerhold.cpuNanoseconds("PollThread") - pollBefore);
     const double minimalCpu = double(minimal.cpuNanoseconds() - minimalBefore);
     const double numbersCpu = double(numbers.cpuNanoseconds() - numbersBefore);
+    const double bareWakeUpsCpu = double(bareWakeUps.get());
     const double powerholdPeak = double(powerhold.peakResidentKibibytes());
     const double minimalPeak = double(minimal.peakResidentKibibytes());
 
@@ -150,6 +175,10 @@ bool measureRunning(int seconds)
     printFigure(figure, powerholdCpu, numbersCpu, kCpuGoal, "ms", 1e6);
     printFigure(
         "  the same against the bare minimal program", powerholdCpu, minimalCpu, 0, "ms", 1e6);
+    printFigure(
+        "  of which the poll thread, against the numbers", pollCpu, numbersCpu, 0, "ms", 1e6);
+    printFigure("  a thread that only wakes every 500 ms, the same", bareWakeUpsCpu, numbersCpu, 0,
+        "ms", 1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
         began, ended);
     return began > 0;

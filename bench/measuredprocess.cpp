@@ -109,7 +109,7 @@ std::vector<std::string> MeasuredProcess::pendingLines()
     return lines;
 }
 
-long long MeasuredProcess::cpuNanoseconds() const
+long long MeasuredProcess::cpuNanoseconds(const std::string &threadName) const
 {
     // The first field of each thread's schedstat is its time on a CPU, in nanoseconds.
     const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
@@ -118,8 +118,14 @@ long long MeasuredProcess::cpuNanoseconds() const
         return 0;
     long long total = 0;
     while (dirent *entry = readdir(folder)) {
-        if (entry->d_name[0] != '.')
-            total += readFirstNumber(tasks + "/" + entry->d_name + "/schedstat");
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        std::string name;
+        if (!threadName.empty() && !std::getline(std::ifstream(task + "/comm"), name))
+            continue;
+        if (name == threadName)
+            total += readFirstNumber(task + "/schedstat");
     }
     closedir(folder);
     return total;

@@ -30,8 +30,9 @@ public:
     // The lines written so far that readLine has not returned, without waiting.
     std::vector<std::string> pendingLines();
 
-    // Nanoseconds that all threads of the process have run on a CPU so far.
-    long long cpuNanoseconds() const;
+    // Nanoseconds that all threads of the process, or those named threadName, have run on a CPU
+    // so far.
+    long long cpuNanoseconds(const std::string &threadName = {}) const;
     // The largest resident set the process has had so far, in kibibytes.
     long long peakResidentKibibytes() const;
 
