@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backendfactory.h"
 
-#include "monitorlib/ble/blemonitor.h"
-#include "monitorlib/csafe/csafelinemonitor.h"
 #include "monitorerrors.h"
 #include "monitorlib/sim/nomonitor.h"
 #include "monitorlib/sim/recordedsession.h"
 #include "monitorlib/sim/replaymonitor.h"
-#include "monitorlib/csafe/serialline.h"
 #include "monitorlib/sim/simulatedmonitor.h"
-#include "monitorlib/csafe/tcpline.h"
-#include "monitorlib/usb/usbmonitor.h"
 #include "monitorlib/sim/virtualmonitor.h"
+#include "monitormodules.h"
 
 #include <unistd.h>
 
@@ -31,7 +27,7 @@ using BackendMaker
 
 BackendChoice refused(uint16_t error, std::string message)
 {
-    return { nullptr, error, std::move(message), {} };
+    return refusedBackend(error, std::move(message));
 }
 
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
@@ -54,37 +50,35 @@ BackendChoice makeNone(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
+// The backend of a module's form, made by the module, which is opened now when it was not before.
+BackendChoice makeInModule(
+    const char *module, const std::optional<std::string> &argument, const std::string &setting)
+{
+    std::string error;
+    const MonitorModuleTable *table = openMonitorModule(monitorModuleFolder(), module, error);
+    if (!table)
+        return refused(kMonitorModuleMissing, setting + ": " + error);
+    return table->make(argument, setting);
+}
+
 BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
 {
-    if (!argument || argument->empty())
-        return refused(kMonitorBadSetting, setting + ": no serial device named after \"serial:\"");
-    // The device is opened only by discovery, so that its failures reach the debug log.
-    const std::string device = *argument;
-    return { std::make_unique<CsafeLineMonitor>(
-                 device, [device] { return std::make_unique<SerialLine>(device); }),
-        0, {}, {} };
+    return makeInModule("serial", argument, setting);
 }
 
 BackendChoice makeTcp(const std::optional<std::string> &argument, const std::string &setting)
 {
-    if (!argument || argument->empty())
-        return refused(kMonitorBadSetting, setting + ": nothing after \"tcp:\"");
-    std::string error;
-    const std::optional<TcpAddress> address = parseTcpAddress(*argument, error);
-    if (!address)
-        return refused(kMonitorBadSetting, setting + ": " + error);
-    // Nothing connects before discovery, so that its failures reach the debug log.
-    return { std::make_unique<CsafeLineMonitor>(tcpAddressText(*address),
-                 [address = *address] { return std::make_unique<TcpLine>(address); }),
-        0, {}, {} };
+    return makeInModule("tcp", argument, setting);
 }
 
 BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
 {
-    if (argument && argument->empty())
-        return refused(kMonitorBadSetting, setting + ": no hidraw node named after \"usb:\"");
-    // Nothing is opened before discovery, so that its failures reach the debug log.
-    return { std::make_unique<UsbMonitor>(argument), 0, {}, {} };
+    return makeInModule("usb", argument, setting);
+}
+
+BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
+{
+    return makeInModule("ble", argument, setting);
 }
 
 // A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
@@ -93,7 +87,14 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
 {
     if (argument)
         return refused(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
-    const std::vector<std::string> nodes = UsbMonitor::attachedMonitors();
+    std::string error;
+    const MonitorModuleTable *usb = openMonitorModule(monitorModuleFolder(), "usb", error);
+    if (!usb) {
+        BackendChoice choice = makeSimulated(std::nullopt, setting);
+        choice.detail = error + ", so the simulated rower";
+        return choice;
+    }
+    const std::vector<std::string> nodes = usb->attachedMonitors();
     if (nodes.empty()) {
         BackendChoice choice = makeSimulated(std::nullopt, setting);
         choice.detail = "no monitor on USB, so the simulated rower";
@@ -104,7 +105,9 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
     if (::access(nodes.front().c_str(), R_OK | W_OK) != 0)
         detail += ", which this user may not open yet (" + std::string(std::strerror(errno))
             + "): the README says how to allow it";
-    return { std::make_unique<UsbMonitor>(std::nullopt), 0, {}, detail };
+    BackendChoice choice = usb->make(std::nullopt, setting);
+    choice.detail = std::move(detail);
+    return choice;
 }
 
 BackendChoice makeVirtual(const std::optional<std::string> &argument, const std::string &setting)
@@ -134,15 +137,6 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
             + ": the last row is cut short; the replay stops before it, after "
             + std::to_string(session->polls.size()) + " polls";
     return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {}, std::move(notice) };
-}
-
-BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
-{
-    if (argument && !isBluetoothAddress(*argument))
-        return refused(kMonitorBadSetting,
-            setting + ": \"ble:\" takes a Bluetooth address such as AA:BB:CC:DD:EE:FF");
-    // The search starts with the first discovery, which returns at once.
-    return { std::make_unique<BleMonitor>(argument.value_or("")), 0, {}, {} };
 }
 
 struct BackendForm

@@ -20,6 +20,8 @@ struct BackendChoice
 // Chooses the backend that a monitor setting asks for (null or empty: the simulated rower with
 // its built-in session). Each form is a prefix with an optional ":ARGUMENT". name is how the
 // messages name the setting ("--monitor sim:x"); empty: as the value of POWERHOLD_MONITOR.
+// usb, serial, tcp and ble (and auto's look on USB) are made by their module, opened the first
+// time they are chosen (monitormodules.h); a module that cannot be opened refuses its setting.
 BackendChoice chooseMonitorBackend(const char *setting, const std::string &name = {});
 
 #endif // BACKENDFACTORY_H

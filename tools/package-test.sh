@@ -81,6 +81,13 @@ installed powerhold /usr/games/powerhold /usr/share/applications/powerhold.deskt
     /usr/share/icons/hicolor/64x64/apps/powerhold.png /usr/share/man/man6/powerhold.6.gz \
     "$readme" "$doc/changelog.gz" "$doc/copyright" /usr/share/metainfo/org.example.powerhold.metainfo.xml
 installed powerhold-emulator /usr/bin/powerhold-emulator /usr/share/man/man1/powerhold-emulator.1.gz
+# The monitors with a library of their own are modules, opened only when chosen: the game itself
+# links none of those libraries.
+moduledir=$(dpkg -L powerhold | sed -n 's|^\(/usr/lib/[^/]*/powerhold\)/usb\.so$|\1|p')
+[ -n "$moduledir" ] || fail "the package installs no monitor modules"
+installed powerhold "$moduledir/usb.so" "$moduledir/serial.so" "$moduledir/tcp.so" "$moduledir/ble.so"
+! ldd /usr/games/powerhold | grep -E "Qt6Network|Qt6SerialPort|Qt6Bluetooth|hidapi|udev" ||
+    fail "/usr/games/powerhold links a monitor's library itself"
 grep -q "License: OFL-1.1" "$doc/copyright" || fail "$doc/copyright does not name the fonts' licence"
 man -l /usr/share/man/man6/powerhold.6.gz 2>/dev/null | grep -q "POWERHOLD_MONITOR" ||
     fail "powerhold(6) does not describe POWERHOLD_MONITOR"
@@ -147,6 +154,18 @@ run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 "$game"
 run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor sim
 grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
     fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
+
+# Each module opens from where the installed game looks for it: the monitor is set up, not
+# refused (nothing needs to answer for that).
+for monitor in auto serial:/dev/null tcp:127.0.0.1:9 ble; do
+    (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor "$monitor" \
+        >"$work/module.out" 2>&1) || true
+    if ! grep -q "^Powerhold: monitor $monitor (from --monitor)" "$work/module.out" ||
+        grep -q "cannot be loaded" "$work/module.out"; then
+        cat "$work/module.out" >&2
+        fail "the installed game cannot set up the monitor $monitor"
+    fi
+done
 
 xvfb-run -a "$top/tests/e2e/challenge.sh" "$game" "$build_dir/e2e-installed"
 # On a Wayland desktop (weston, headless), against the virtual erg; a skip (77) is a failure
