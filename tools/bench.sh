@@ -34,15 +34,22 @@ done
 
 # The reading's age is measured in real time over minutes and mostly waits: against the simulated
 # rower, against powerhold-emulator over a pseudo-terminal and against a monitor slower than a
-# tick, all three beside the whole program's minute, which mostly waits too; reported last.
+# tick, all three beside the whole program's minute, which mostly waits too; reported last. They
+# start once bench_program has measured start-up, which they would slow with starts of their own.
+echo
+echo "== bench_program"
+"$bench/bench_program" >"$results/program.txt" &
+program=$!
+until grep -q '^start-up' "$results/program.txt" 2>/dev/null \
+    || ! kill -0 "$program" 2>/dev/null; do
+    sleep 1
+done
 for monitor in sim emulator slow; do
     "$bench/bench_readingage" "$monitor" >"$results/readingage-$monitor.txt" 2>/dev/null &
     eval "age_$monitor=\$!"
 done
-
-echo
-echo "== bench_program"
-"$bench/bench_program" | tee "$results/program.txt"
+wait "$program" || true
+cat "$results/program.txt"
 
 for monitor in sim emulator slow; do
     echo
