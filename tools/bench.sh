@@ -3,7 +3,7 @@
 # Builds the benchmarks (bench/) in Release into ${BUILD_DIR:-build-bench} and runs them all.
 # Every figure is printed as a ratio against its baseline measured in the same run, with its
 # goal; the whole output of each benchmark is kept in the build folder's bench-results/. Takes
-# about five minutes, most of it a running challenge measured in real time.
+# about nine minutes, most of it a running challenge measured in real time.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,17 +25,12 @@ table() {
 echo "== Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo \
     | head -n 1), load $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-for name in wattmeter tick logger; do
-    echo
-    echo "== bench_$name"
-    "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
-    table "$results/$name.txt"
-done
-
-# The reading's age is measured in real time over minutes and mostly waits: against the simulated
-# rower, against powerhold-emulator over a pseudo-terminal and against a monitor slower than a
-# tick, all three beside the whole program's minute, which mostly waits too; reported last. They
-# start once bench_program has measured start-up, which they would slow with starts of their own.
+# Start-up comes first, on a machine that has run nothing else: after the other benchmarks (the
+# log's writes above all) the minimal program starts up to a fifth faster, and the ratio moves
+# with it. The reading's age is measured in real time over minutes and mostly waits: against the
+# simulated rower, against powerhold-emulator over a pseudo-terminal and against a monitor slower
+# than a tick, all three beside the whole program's minute, which mostly waits too. They start
+# once bench_program has measured start-up, which they would slow with starts of their own.
 echo
 echo "== bench_program"
 "$bench/bench_program" >"$results/program.txt" &
@@ -56,6 +51,13 @@ for monitor in sim emulator slow; do
     echo "== bench_readingage $monitor"
     eval "wait \$age_$monitor"
     grep -v '^challenge-' "$results/readingage-$monitor.txt"
+done
+
+for name in wattmeter tick logger; do
+    echo
+    echo "== bench_$name"
+    "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
+    table "$results/$name.txt"
 done
 
 # The instruction counts that CI checks, beside the times.
