@@ -4,6 +4,7 @@
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/monitormodules.h"
+#include "tests/loopbackserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,11 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -37,42 +33,6 @@ QByteArray mappedFiles(const QString &pid)
         return {};
     return maps.readAll();
 }
-
-// A loopback server that never accepts, with a backlog of one that its own clients fill: the
-// kernel then drops every further SYN, so a connection to it stays under way.
-class FullServer
-{
-public:
-    FullServer()
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length);
-        ::listen(m_socket, 0);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&address), length);
-            m_fillers.push_back(filler);
-        }
-    }
-    ~FullServer()
-    {
-        for (const int filler : m_fillers)
-            ::close(filler);
-        ::close(m_socket);
-    }
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    uint16_t m_port = 0;
-    std::vector<int> m_fillers;
-};
 
 // The program started offscreen with these arguments, from the file program, until it has said
 // which monitor it uses: its standard error then, and the files it had mapped.
@@ -207,7 +167,7 @@ void TestMonitorModules::refusalNamesFileAndReason()
 // its timeout.
 void TestMonitorModules::moduleSharesTheProgramsInterruption()
 {
-    const FullServer server;
+    const LoopbackServer server(false);
     const std::string setting = "tcp:127.0.0.1:" + std::to_string(server.port());
     BackendChoice choice = chooseMonitorBackend(setting.c_str());
     QVERIFY2(choice.backend, choice.message.c_str());

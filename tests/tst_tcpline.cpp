@@ -3,6 +3,7 @@
 #include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
+#include "tests/loopbackserver.h"
 
 #include <QTest>
 #include <QThread>
@@ -32,42 +33,6 @@ SocketAddress loopback(uint16_t port)
     address.length = sizeof(sockaddr_in);
     return address;
 }
-
-// A loopback server that never accepts, with a backlog of one that its own clients fill: the
-// kernel then drops every further SYN, so a connection to it stays under way, as one to a host
-// whose packets are dropped does. accepting: a server that takes connections (the kernel does,
-// into its backlog).
-class LoopbackServer
-{
-public:
-    explicit LoopbackServer(bool accepting)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        SocketAddress any = loopback(0);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&any.address), any.length);
-        ::listen(m_socket, accepting ? 16 : 0);
-        socklen_t length = any.length;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&any.address), &length);
-        m_port = ntohs(reinterpret_cast<sockaddr_in *>(&any.address)->sin_port);
-        for (int i = 0; !accepting && i < 3; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&any.address), any.length);
-            m_fillers.push_back(filler);
-        }
-    }
-    ~LoopbackServer()
-    {
-        for (const int filler : m_fillers)
-            ::close(filler);
-        ::close(m_socket);
-    }
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    uint16_t m_port = 0;
-    std::vector<int> m_fillers;
-};
 
 // What the lookup seam saw, shared with the thread it runs on.
 struct Lookups
