@@ -25,28 +25,25 @@ namespace {
 using BackendMaker
     = BackendChoice (*)(const std::optional<std::string> &argument, const std::string &setting);
 
-BackendChoice refused(uint16_t error, std::string message)
-{
-    return refusedBackend(error, std::move(message));
-}
-
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument)
         return { std::make_unique<SimulatedMonitor>(RowingSession::builtIn()), 0, {}, {} };
     if (argument->empty())
-        return refused(kMonitorBadSetting, setting + ": no session file named after \"sim:\"");
+        return refusedBackend(
+            kMonitorBadSetting, setting + ": no session file named after \"sim:\"");
     std::string error;
     std::optional<RowingSession> session = RowingSession::load(*argument, error);
     if (!session)
-        return refused(kMonitorBadSession, setting + ": session file " + *argument + ", " + error);
+        return refusedBackend(
+            kMonitorBadSession, setting + ": session file " + *argument + ", " + error);
     return { std::make_unique<SimulatedMonitor>(std::move(*session)), 0, {}, {} };
 }
 
 BackendChoice makeNone(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
-        return refused(kMonitorBadSetting, setting + ": \"none\" takes no argument");
+        return refusedBackend(kMonitorBadSetting, setting + ": \"none\" takes no argument");
     return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
@@ -57,7 +54,7 @@ BackendChoice makeInModule(
     std::string error;
     const MonitorModuleTable *table = openMonitorModule(monitorModuleFolder(), module, error);
     if (!table)
-        return refused(kMonitorModuleMissing, setting + ": " + error);
+        return refusedBackend(kMonitorModuleMissing, setting + ": " + error);
     return table->make(argument, setting);
 }
 
@@ -86,7 +83,7 @@ BackendChoice makeBle(const std::optional<std::string> &argument, const std::str
 BackendChoice makeAuto(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
-        return refused(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
+        return refusedBackend(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
     std::string error;
     const MonitorModuleTable *usb = openMonitorModule(monitorModuleFolder(), "usb", error);
     if (!usb) {
@@ -113,24 +110,25 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
 BackendChoice makeVirtual(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (argument)
-        return refused(kMonitorBadSetting, setting + ": \"virtual\" takes no argument");
+        return refusedBackend(kMonitorBadSetting, setting + ": \"virtual\" takes no argument");
     return { std::make_unique<VirtualMonitor>(), 0, {}, {} };
 }
 
 BackendChoice makeReplay(const std::optional<std::string> &argument, const std::string &setting)
 {
     if (!argument || argument->empty())
-        return refused(kMonitorBadSetting, setting + ": no debug log named after \"replay:\"");
+        return refusedBackend(
+            kMonitorBadSetting, setting + ": no debug log named after \"replay:\"");
     const std::string refusal = setting + ": debug log " + *argument + ", ";
     std::ifstream file(*argument, std::ios::binary);
     if (!file)
-        return refused(kMonitorBadRecording, refusal + "cannot read the file");
+        return refusedBackend(kMonitorBadRecording, refusal + "cannot read the file");
     std::ostringstream text;
     text << file.rdbuf();
     std::string error;
     std::optional<RecordedSession> session = parseRecordedSession(text.str(), error);
     if (!session)
-        return refused(kMonitorBadRecording, refusal + error);
+        return refusedBackend(kMonitorBadRecording, refusal + error);
     std::string notice;
     if (session->cutAtLine != 0)
         notice = refusal + "line " + std::to_string(session->cutAtLine)
@@ -184,5 +182,5 @@ BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
         if (form.prefix == prefix)
             return form.make(argument, named);
     }
-    return refused(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
+    return refusedBackend(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
 }
