@@ -12,7 +12,6 @@
 #include "paintcounter.h"
 #include "taggingmonitor.h"
 #include "tickbenchmark.h"
-#include "widgets/fontsubstitutions.h"
 #include "widgets/wattmeter.h"
 
 #include <QApplication>
@@ -131,7 +130,6 @@ int main(int argc, char **argv)
 {
     useOffscreenPlatform();
     QApplication application(argc, argv);
-    registerFontSubstitutions();
     std::unique_ptr<PowerholdDialog> window
         = TickBenchmark::runningChallengeOnTaggedRower("bench_instructions");
     if (!window)

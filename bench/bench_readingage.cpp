@@ -20,7 +20,6 @@
 #include "offscreenplatform.h"
 #include "paintcounter.h"
 #include "taggingmonitor.h"
-#include "widgets/fontsubstitutions.h"
 
 #include "monitorlib/backendfactory.h"
 
@@ -159,7 +158,6 @@ int main(int argc, char *argv[])
 {
     useOffscreenPlatform();
     QApplication application(argc, argv);
-    registerFontSubstitutions();
     const QStringList arguments = QCoreApplication::arguments();
     const QString kind = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("sim");
     std::unique_ptr<EmulatedMonitor> emulator;

@@ -7,7 +7,6 @@
 #include "paintcounter.h"
 #include "ratioreporter.h"
 #include "tickbenchmark.h"
-#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 
@@ -78,7 +77,6 @@ int main(int argc, char **argv)
 {
     useOffscreenPlatform();
     QApplication application(argc, argv);
-    registerFontSubstitutions();
     std::unique_ptr<PowerholdDialog> window
         = TickBenchmark::runningChallengeOnTaggedRower("bench_tick");
     if (!window)

@@ -26,6 +26,14 @@ long long readFirstNumber(const std::string &path)
     return value;
 }
 
+std::string readFirstLine(const std::string &path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 } // namespace
 
 long long monotonicNanoseconds()
@@ -121,10 +129,7 @@ long long MeasuredProcess::cpuNanoseconds(const std::string &threadName) const
         if (entry->d_name[0] == '.')
             continue;
         const std::string task = tasks + "/" + entry->d_name;
-        std::string name;
-        if (!threadName.empty() && !std::getline(std::ifstream(task + "/comm"), name))
-            continue;
-        if (name == threadName)
+        if (threadName.empty() || readFirstLine(task + "/comm") == threadName)
             total += readFirstNumber(task + "/schedstat");
     }
     closedir(folder);

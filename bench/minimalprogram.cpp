@@ -44,14 +44,13 @@ void showOneNumber(QDialog &window, QTimer &timer)
 QLabel *addLabel(QVBoxLayout *column, int pointSize)
 {
     auto *label = new QLabel;
-    label->setFont(QFont(QStringLiteral("Impact"), pointSize));
+    label->setFont(QFont(installedFamily(QStringLiteral("Impact")), pointSize));
     column->addWidget(label);
     return label;
 }
 
 void showChallengeNumbers(QDialog &window, QTimer &timer)
 {
-    registerFontSubstitutions();
     window.setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
     auto *column = new QVBoxLayout(&window);
     QLabel *time = addLabel(column, kStatisticPointSize);

@@ -7,6 +7,7 @@
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/sim/rowingsession.h"
 #include "taggingmonitor.h"
+#include "widgets/fontsubstitutions.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -95,7 +96,7 @@ LabelTickWindow::LabelTickWindow()
     : m_window(std::make_unique<QDialog>())
     , m_label(new QLabel(QString::number(kFirstWatts), m_window.get()))
 {
-    m_label->setFont(QFont(QStringLiteral("Impact"), kNumberPointSize));
+    m_label->setFont(QFont(installedFamily(QStringLiteral("Impact")), kNumberPointSize));
     m_label->setAlignment(Qt::AlignCenter);
     (new QVBoxLayout(m_window.get()))->addWidget(m_label);
     m_window->show();
