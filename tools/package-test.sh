@@ -149,7 +149,7 @@ run_installed() { # name, then the command that starts powerhold
     fi
 }
 run_installed offscreen env QT_QPA_PLATFORM=offscreen timeout 5 "$game"
-run_installed xcb xvfb-run -a env -u QT_QPA_PLATFORM timeout 5 "$game"
+run_installed xcb "$top/tests/e2e/ondisplay.sh" 1400x900x24 env -u QT_QPA_PLATFORM timeout 5 "$game"
 # As the menu's action starts it: --monitor on the command line wins over the variable.
 run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor sim
 grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
@@ -167,7 +167,7 @@ for monitor in auto serial:/dev/null tcp:127.0.0.1:9 ble; do
     fi
 done
 
-xvfb-run -a "$top/tests/e2e/challenge.sh" "$game" "$build_dir/e2e-installed"
+"$top/tests/e2e/ondisplay.sh" 1400x900x24 "$top/tests/e2e/challenge.sh" "$game" "$build_dir/e2e-installed"
 # On a Wayland desktop (weston, headless), against the virtual erg; a skip (77) is a failure
 # here, where everything it needs has been installed.
 "$top/tests/e2e/wayland.sh" "$game" "$build_dir/e2e-installed" ||
