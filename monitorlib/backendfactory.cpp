@@ -58,26 +58,6 @@ BackendChoice makeInModule(
     return table->make(argument, setting);
 }
 
-BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
-{
-    return makeInModule("serial", argument, setting);
-}
-
-BackendChoice makeTcp(const std::optional<std::string> &argument, const std::string &setting)
-{
-    return makeInModule("tcp", argument, setting);
-}
-
-BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
-{
-    return makeInModule("usb", argument, setting);
-}
-
-BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
-{
-    return makeInModule("ble", argument, setting);
-}
-
 // A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
 // starts the program from the desktop's menu expects, with nothing to set.
 BackendChoice makeAuto(const std::optional<std::string> &argument, const std::string &setting)
@@ -137,10 +117,12 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {}, std::move(notice) };
 }
 
+// A form whose backend is made here, or by the module of that name where make is null.
 struct BackendForm
 {
     std::string_view prefix;
     BackendMaker make;
+    const char *module = nullptr;
 };
 
 // A new kind of monitor is one more line here.
@@ -148,11 +130,11 @@ constexpr BackendForm kForms[] = {
     { "auto", makeAuto },
     { "sim", makeSimulated },
     { "none", makeNone },
-    { "usb", makeUsb },
-    { "serial", makeSerial },
-    { "tcp", makeTcp },
+    { "usb", nullptr, "usb" },
+    { "serial", nullptr, "serial" },
+    { "tcp", nullptr, "tcp" },
     { "replay", makeReplay },
-    { "ble", makeBle },
+    { "ble", nullptr, "ble" },
     { "virtual", makeVirtual },
 };
 
@@ -180,7 +162,8 @@ BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
         argument = value.substr(colon + 1);
     for (const BackendForm &form : kForms) {
         if (form.prefix == prefix)
-            return form.make(argument, named);
+            return form.make ? form.make(argument, named)
+                             : makeInModule(form.module, argument, named);
     }
     return refusedBackend(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
 }

@@ -29,26 +29,31 @@ std::string loaderError(const std::string &path)
     return reason;
 }
 
+// The module's table, or null with the reason in error. A file that is not a module of this
+// program is closed again, so that a good one put in its place later is opened afresh: the
+// loader would hand back the open handle of a path it already holds.
 const MonitorModuleTable *openFile(const std::string &path, std::string &error)
 {
-    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        error = "the module " + path + " cannot be loaded: " + loaderError(path);
+    const auto refuse = [&](const std::string &reason) {
+        error = "the module " + path + " cannot be loaded: " + reason;
         return nullptr;
-    }
-    // A handle that stays open: the module's code is in use until the program exits.
+    };
+    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return refuse(loaderError(path));
     const auto entry = reinterpret_cast<MonitorModuleEntry>(::dlsym(handle, kMonitorModuleEntry));
     if (!entry) {
-        error = "the module " + path + " cannot be loaded: " + loaderError(path);
-        return nullptr;
+        const std::string reason = loaderError(path);
+        ::dlclose(handle);
+        return refuse(reason);
     }
     const MonitorModuleTable *table = entry();
     if (!table || !table->version || std::strcmp(table->version, POWERHOLD_MODULE_VERSION) != 0) {
-        error = "the module " + path + " cannot be loaded: it was built for Powerhold "
-            + (table && table->version ? table->version : "of another version") + ", not "
-            + POWERHOLD_MODULE_VERSION;
-        return nullptr;
+        const std::string built = table && table->version ? table->version : "of another version";
+        ::dlclose(handle);
+        return refuse("it was built for Powerhold " + built + ", not " + POWERHOLD_MODULE_VERSION);
     }
+    // The handle stays open: the module's code is in use until the program exits.
     return table;
 }
 

@@ -25,6 +25,9 @@ constexpr int kQuietMs = 500;
 const QStringList kModuleLibraries
     = { "libQt6SerialPort", "libQt6Network", "libQt6Bluetooth", "libhidapi", "libudev" };
 
+// A shared library that is no monitor module, to stand in for a broken one.
+const QString kOtherLibrary = QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1");
+
 // The files mapped into a process, from its /proc/PID/maps.
 QByteArray mappedFiles(const QString &pid)
 {
@@ -81,6 +84,7 @@ private slots:
     void eachFormGetsItsBackend();
     void refusalNamesFileAndReason_data();
     void refusalNamesFileAndReason();
+    void moduleMendedWhileRunningIsOpened();
     void moduleSharesTheProgramsInterruption();
     void programLoadsOnlyTheChosenLibraries_data();
     void programLoadsOnlyTheChosenLibraries();
@@ -135,7 +139,7 @@ void TestMonitorModules::refusalNamesFileAndReason_data()
                              << "cannot open shared object file: No such file "
                                 "or directory";
     QTest::newRow("not a shared object") << QByteArray(4096, 'x') << "invalid ELF header";
-    QFile zlib(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"));
+    QFile zlib(kOtherLibrary);
     if (zlib.open(QIODevice::ReadOnly))
         QTest::newRow("another library") << zlib.readAll()
                                          << "undefined symbol: "
@@ -160,6 +164,27 @@ void TestMonitorModules::refusalNamesFileAndReason()
     std::string error;
     QVERIFY(!openMonitorModule(folder.path().toStdString(), name, error));
     QCOMPARE(QString::fromStdString(error), "the module " + path + " cannot be loaded: " + reason);
+}
+
+// A file that opens but is no module (another library) is refused; once the real module is put
+// in its place, the next choice opens it.
+void TestMonitorModules::moduleMendedWhileRunningIsOpened()
+{
+    if (!QFileInfo::exists(kOtherLibrary))
+        QSKIP("no libz.so.1 to stand in for a broken module");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path
+        = QString::fromStdString(monitorModulePath(folder.path().toStdString(), "tcp"));
+    QVERIFY(QFile::copy(kOtherLibrary, path));
+    std::string error;
+    QVERIFY(!openMonitorModule(folder.path().toStdString(), "tcp", error));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(
+        QFile::copy(QCoreApplication::applicationDirPath() + "/powerhold-modules/tcp.so", path));
+    error.clear();
+    QVERIFY2(openMonitorModule(folder.path().toStdString(), "tcp", error), error.c_str());
 }
 
 // The module's code reads the program's interruption flag, not a copy of its own: a connection
