@@ -233,7 +233,6 @@ void TestDialogLook::disabledStartLooksGreyed()
     QVERIFY(disabled != enabled);
 }
 
-QTEST_MAIN(TestDialogLook)
 // A window asking for a family that this machine lacks makes Qt ask fontconfig for that family's
 // fallbacks, which is most of what fonts cost at start-up: every face a dialog sets must be one
 // that is installed.
@@ -292,4 +291,5 @@ void TestDialogLook::installedFamiliesDrawTheSubstitutedFaces()
     QVERIFY(!inheriting->testAttribute(Qt::WA_SetFont));
 }
 
+QTEST_MAIN(TestDialogLook)
 #include "tst_dialoglook.moc"
