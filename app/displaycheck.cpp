@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 bool platformHasDisplay(const QString &platform, const DisplayEnvironment &environment)
@@ -127,4 +129,33 @@ QString missingPluginLine(const QString &platform)
     return QStringLiteral("Powerhold: Qt's platform plugin for %1 is not installed%2, and no other "
                           "display can be used")
         .arg(platform, package);
+}
+
+bool xDisplayAnswers(const QString &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+QString unreachableXDisplay(
+    const DisplayEnvironment &environment, const std::function<bool(const QString &)> &answers)
+{
+    for (const QString &platform : platformsTried(environment)) {
+        if (!platformHasDisplay(platform, environment)
+            || !pluginInstalled(platform, environment.platformPlugins))
+            continue;
+        if (platform != QLatin1String("xcb") || answers(environment.display))
+            return {};
+        return environment.display;
+    }
+    return {};
+}
+
+QString unreachableDisplayLine(const QString &display)
+{
+    return QStringLiteral("Powerhold: the X display %1 (DISPLAY) does not answer; start Powerhold "
+                          "from a running desktop, or on a virtual display: xvfb-run -a powerhold")
+        .arg(display);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What decides whether Qt will find a display, read before the QApplication exists.
 struct DisplayEnvironment
 {
@@ -38,5 +40,17 @@ QString missingPlatformPlugin(const DisplayEnvironment &environment);
 
 // The one line the program prints, before it ends with status 1, for that platform.
 QString missingPluginLine(const QString &platform);
+
+// Whether an X server answers on display (a DISPLAY value such as ":0").
+bool xDisplayAnswers(const QString &display);
+
+// The X display named by DISPLAY when xcb is the first platform that Qt would start and its
+// server does not answer (a stale DISPLAY after the session ended), where Qt would abort. Empty
+// otherwise. answers is asked about DISPLAY only when it decides.
+QString unreachableXDisplay(const DisplayEnvironment &environment,
+    const std::function<bool(const QString &)> &answers = xDisplayAnswers);
+
+// The one line the program prints, before it ends with status 1, for that display.
+QString unreachableDisplayLine(const QString &display);
 
 #endif // DISPLAYCHECK_H

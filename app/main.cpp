@@ -30,6 +30,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(missingPluginLine(platform)));
         return 1;
     }
+    if (const QString stale = unreachableXDisplay(display); !stale.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(unreachableDisplayLine(stale)));
+        return 1;
+    }
 
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Powerhold"));

@@ -74,6 +74,8 @@ private slots:
     void display();
     void missingPlatformPlugin_data();
     void missingPlatformPlugin();
+    void unreachableXDisplay_data();
+    void unreachableXDisplay();
     void programStart_data();
     void programStart();
 };
@@ -270,6 +272,54 @@ void TestCommandLine::missingPlatformPlugin()
     QCOMPARE(::missingPlatformPlugin(environment), missing);
 }
 
+void TestCommandLine::unreachableXDisplay_data()
+{
+    QTest::addColumn<QString>("qpaPlatform");
+    QTest::addColumn<QString>("sessionType");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<bool>("xAnswers");
+    QTest::addColumn<QString>("unreachable");
+
+    QTest::newRow("X answers") << ""
+                               << "x11"
+                               << "" << true << "";
+    QTest::newRow("X gone") << ""
+                            << "x11"
+                            << "" << false << ":5";
+    QTest::newRow("xcb named, X gone") << "xcb"
+                                       << ""
+                                       << "" << false << ":5";
+    // Qt starts the first platform that can: X is not asked then.
+    QTest::newRow("wayland session before X") << ""
+                                              << "wayland"
+                                              << "wayland-0" << false << "";
+    QTest::newRow("offscreen named") << "offscreen"
+                                     << ""
+                                     << "" << false << "";
+    QTest::newRow("wayland tried first, not there; X gone") << "wayland;xcb"
+                                                            << ""
+                                                            << "" << false << ":5";
+}
+
+// A DISPLAY whose server is gone is found out before Qt would abort on it.
+void TestCommandLine::unreachableXDisplay()
+{
+    QFETCH(QString, qpaPlatform);
+    QFETCH(QString, sessionType);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(bool, xAnswers);
+    QFETCH(QString, unreachable);
+    const DisplayEnvironment environment { {}, qpaPlatform, QStringLiteral(":5"), waylandDisplay,
+        sessionType, {}, {} };
+    QStringList asked;
+    const auto answers = [&](const QString &display) {
+        asked.append(display);
+        return xAnswers;
+    };
+    QCOMPARE(::unreachableXDisplay(environment, answers), unreachable);
+    QVERIFY(asked.isEmpty() || asked == QStringList { ":5" });
+}
+
 void TestCommandLine::programStart_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -297,6 +347,13 @@ void TestCommandLine::programStart_data()
         << QByteArray() << 1 << QByteArrayList()
         << QByteArray("Powerhold: no display found (DISPLAY and WAYLAND_DISPLAY are unset); to "
                       "play without one, run it on a virtual display: xvfb-run -a powerhold\n");
+    QTest::newRow("an X display that is not there")
+        << QStringList {}
+        << QStringList { "DISPLAY=:987",
+               "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE=" }
+        << QByteArray() << 1 << QByteArrayList()
+        << QByteArray("Powerhold: the X display :987 (DISPLAY) does not answer; start Powerhold "
+                      "from a running desktop, or on a virtual display: xvfb-run -a powerhold\n");
     QTest::newRow("wayland plugin missing")
         << QStringList {}
         << QStringList { "DISPLAY=", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland-nosuch" }
