@@ -33,7 +33,6 @@ namespace {
 constexpr int kTickMilliseconds = 500;
 constexpr quint32 kDefaultTargetWatts = 80;
 constexpr int kTicksBetweenDiscoveries = 6;
-constexpr quint32 kStalledTicksToEnd = 5;
 
 PowerholdDialog::MonotonicClock steadyClock()
 {
@@ -48,24 +47,22 @@ PowerholdDialog::MonotonicClock steadyClock()
 
 PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock)
     : QDialog(parent)
-    , clock(clock ? std::move(clock) : steadyClock())
+    , debugMode(debugMode)
+    , challenge(
+          polledMonitor, clock ? std::move(clock) : steadyClock(), debugMode ? &logger : nullptr)
 {
     setupUi(this);
     useInstalledFamilies(this);
-    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(
+        Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setWindowIcon(QIcon(imageFile(QStringLiteral("phicon.gif"))));
     label_2->setPixmap(QPixmap(imageFile(QStringLiteral("T5LogoPowerhold.PNG"))));
-    this->debugMode = debugMode;
     // A logout, kill or Ctrl+C ends the program as "Close" does, at any point from here on.
     connect(new TerminationSignals(this), &TerminationSignals::received, this,
         &PowerholdDialog::endOnSignal);
     if (debugMode)
         openDebugLog();
 
-    lastDistance = 0;
-    stalledTicks = 0;
-    appState = APPSTATE_UNCONFIGURED;
     configDialog = new ConfigChallengeDialog(this);
     startDialog = new StartChallengeDialog(this);
     keepAbove(startDialog);
@@ -98,18 +95,18 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
         logger.logEvent("User configuration dialog launching");
     // Whatever ends the dialog, the program goes on with what its fields hold.
     configDialog->exec();
-    readConfiguration();
+    const quint32 targetWatts = configuredTarget();
+    const qint32 userWeight = configuredWeight();
     if (debugMode)
         logger.logEvent("User configuration dialog closed",
-                        QString::asprintf("Target Watts: %d, User Weight: %d", int(targetWatts),
-                                          userWeight));
+            QString::asprintf("Target Watts: %d, User Weight: %d", int(targetWatts), userWeight));
     wattmeter->setTarget(int(targetWatts));
 
     const QString instructions = QString::asprintf(
-            "Row as long as you can without dropping below %d Watts.  Once the watt meter drops "
-            "into the red, the challenge is over. Good Luck!",
-            int(targetWatts));
-    appState = APPSTATE_CONFIGURED;
+        "Row as long as you can without dropping below %d Watts.  Once the watt meter drops "
+        "into the red, the challenge is over. Good Luck!",
+        int(targetWatts));
+    challenge.configure(targetWatts, userWeight);
     startDialog->instructionsLabel->setText(instructions);
     if (debugMode)
         logger.logEvent("Launching User Information Dialog", instructions);
@@ -224,13 +221,17 @@ void PowerholdDialog::tellRower(const QString &text)
     QMessageBox::warning(this, tr("Log File"), text);
 }
 
-void PowerholdDialog::readConfiguration()
+qint32 PowerholdDialog::configuredWeight() const
 {
-    userWeight = configDialog->weightEdit->text().toInt(nullptr, 10);
     // toInt gives 0 for an empty or non-numeric text, and so does the target.
-    targetWatts = configDialog->WattsCustomButton->isChecked()
-            ? quint32(configDialog->wattCustomEdit->text().toInt(nullptr, 10))
-            : kDefaultTargetWatts;
+    return configDialog->weightEdit->text().toInt(nullptr, 10);
+}
+
+quint32 PowerholdDialog::configuredTarget() const
+{
+    return configDialog->WattsCustomButton->isChecked()
+        ? quint32(configDialog->wattCustomEdit->text().toInt(nullptr, 10))
+        : kDefaultTargetWatts;
 }
 
 void PowerholdDialog::updateCurrentWatts()
@@ -244,13 +245,21 @@ void PowerholdDialog::updateCurrentWatts()
         searchForMonitor();
         return;
     }
-    if (waitingForChallenge() && erg.pollThread.hasFailed()) {
+    if (challenge.waitingToBegin() && erg.pollThread.hasFailed()) {
         restartPolling();
         return;
     }
-    if (appState != APPSTATE_GAMEON && lateMonitorFound())
+    if (challenge.state() != APPSTATE_GAMEON && lateMonitorFound())
         takeLateMonitor();
-    showWatts(stepChallenge());
+
+    const Challenge::Step step = challenge.tick();
+    if (step.began)
+        startDialog->hide();
+    if (step.running)
+        showFigures();
+    if (step.over)
+        finishChallenge();
+    showWatts(step.watts);
 }
 
 // The simulated rower stood in for a monitor that has now been plugged in, and no challenge is
@@ -268,14 +277,7 @@ void PowerholdDialog::takeLateMonitor()
     const QString standInNote = tr(" (simulated rower)");
     if (!monitor->simulated && windowTitle().endsWith(standInNote))
         setWindowTitle(windowTitle().chopped(standInNote.size()));
-    if (appState != APPSTATE_UNCONFIGURED)
-        appState = APPSTATE_CONFIGURED;
-}
-
-bool PowerholdDialog::waitingForChallenge() const
-{
-    return appState == APPSTATE_CAPTUREBOGUSWATTS || appState == APPSTATE_WAITFORVALIDWATTS
-            || appState == APPSTATE_WAITFORTARGETWATTS;
+    challenge.startOver();
 }
 
 // Polling ended on an error before the challenge began: nothing would ever move the state on,
@@ -333,112 +335,30 @@ bool PowerholdDialog::retryIsDue()
     return true;
 }
 
-quint32 PowerholdDialog::stepChallenge()
+void PowerholdDialog::showFigures()
 {
-    const PollThread &poll = erg.pollThread;
-    switch (appState) {
-    case APPSTATE_CONFIGURED:
-        if (debugMode)
-            logger.logState("APPSTATE_CONFIGURED");
-        if (poll.isStopped()) {
-            if (debugMode)
-                logger.logEvent("Launching Erg Communications Thread");
-            erg.launchPollThread();
-        }
-        appState = APPSTATE_CAPTUREBOGUSWATTS;
-        if (debugMode)
-            logger.logState("APPSTATE_CAPTUREBOGUSWATTS");
-        return 0;
-    case APPSTATE_CAPTUREBOGUSWATTS:
-        // The reading now may be stale; only one from a later reply counts as fresh, whatever
-        // its value: a steady power must start the challenge too.
-        staleReplyCount = poll.replyCount();
-        appState = APPSTATE_WAITFORVALIDWATTS;
-        if (debugMode)
-            logger.logState("APPSTATE_WAITFORVALIDWATTS");
-        return 0;
-    case APPSTATE_WAITFORVALIDWATTS:
-        if (poll.replyCount() == staleReplyCount)
-            return 0;
-        appState = APPSTATE_WAITFORTARGETWATTS;
-        if (debugMode)
-            logger.logState("APPSTATE_WAITFORTARGETWATTS");
-        return poll.power();
-    case APPSTATE_WAITFORTARGETWATTS:
-        return beginChallengeWhenOnTarget();
-    case APPSTATE_GAMEON:
-        return stepRunningChallenge();
-    default:
-        return 0;
-    }
+    timeRowedLabel->setText(timeRowedText(challenge.secondsRowed()));
+    metersRowedLabel->setText(metersRowedText(challenge.distanceRowed()));
+    caloriesBurnedLabel->setText(caloriesBurnedText(challenge.caloriesBurned()));
 }
 
-quint32 PowerholdDialog::beginChallengeWhenOnTarget()
-{
-    const PollThread &poll = erg.pollThread;
-    if (poll.power() >= targetWatts) {
-        startDistance = poll.meters();
-        startTime = clock();
-        distanceRowed = 0;
-        caloriesShown = 0;
-        startDialog->hide();
-        appState = APPSTATE_GAMEON;
-        if (debugMode)
-            logger.logState("APPSTATE_GAMEON");
-    }
-    return poll.power();
-}
-
-// One tick of the running challenge. The poll thread may store a new reading at any moment,
-// so each use of a reading reads it afresh.
-quint32 PowerholdDialog::stepRunningChallenge()
-{
-    const PollThread &poll = erg.pollThread;
-    if (poll.meters() == lastDistance)
-        ++stalledTicks;
-    lastDistance = poll.meters();
-    secondsRowed = quint32((clock() - startTime) / 1000);
-    distanceRowed = distanceSinceStart(poll.meters(), startDistance, distanceRowed);
-    lastPace = poll.pace();
-    const quint32 watts = poll.power();
-
-    const CalorieEstimate estimate = estimateCalories(lastPace, userWeight, secondsRowed);
-    caloriesShown = caloriesToShow(estimate.calories, caloriesShown);
-    if (debugMode)
-        logger.logEvent("Calories Burned Computation", calorieLogText(estimate));
-
-    if (stalledTicks > kStalledTicksToEnd || poll.power() < targetWatts) {
-        finishChallenge();
-        return watts;
-    }
-    timeRowedLabel->setText(timeRowedText(secondsRowed));
-    metersRowedLabel->setText(metersRowedText(distanceRowed));
-    caloriesBurnedLabel->setText(caloriesBurnedText(caloriesShown));
-    return watts;
-}
-
+// The summary runs inside the tick that ended the challenge. Its answer decides what follows:
+// "Try Again" (or -1, a run refused because the summary is already up) starts the next challenge,
+// anything else ends the program.
 void PowerholdDialog::finishChallenge()
 {
-    if (debugMode) {
-        logger.logState("APPSTATE_GAMEOVER");
-        logger.logEvent(erg.pollThread.power() < targetWatts
-                                ? "Game over due to watts falling below threshold"
-                                : "Game over due to rower stopped rowing");
-    }
     timeRowedLabel->setText(QStringLiteral("Time Rowed:"));
     metersRowedLabel->setText(QStringLiteral("Meters Rowed:"));
     caloriesBurnedLabel->setText(QStringLiteral("Calories Burned:"));
     currentWattsLabel->setText(QString());
     wattmeter->setWatts(0);
 
-    summaryDialog->labelTime->setText(timeRowedText(secondsRowed));
-    summaryDialog->labelMeters->setText(metersRowedText(distanceRowed));
-    summaryDialog->labelCalories->setText(caloriesBurnedText(caloriesShown));
+    summaryDialog->labelTime->setText(timeRowedText(challenge.secondsRowed()));
+    summaryDialog->labelMeters->setText(metersRowedText(challenge.distanceRowed()));
+    summaryDialog->labelCalories->setText(caloriesBurnedText(challenge.caloriesBurned()));
     centreOverWindow(summaryDialog);
     if (summaryDialog->exec() != 0) {
-        lastDistance = 0;
-        stalledTicks = 0;
-        appState = APPSTATE_CONFIGURED;
+        challenge.tryAgain();
         startDialog->show();
         return;
     }
@@ -485,7 +405,7 @@ void PowerholdDialog::showWatts(quint32 watts)
     wattmeter->setWatts(int(watts));
     // Setting a style sheet polishes the label anew, and lays out the window, even when the
     // sheet is the one it has: only a change of colour is worth that.
-    const QString styleSheet = wattsStyleSheet(watts, targetWatts);
+    const QString styleSheet = wattsStyleSheet(watts, challenge.target());
     if (currentWattsLabel->styleSheet() != styleSheet)
         currentWattsLabel->setStyleSheet(styleSheet);
     currentWattsLabel->setText(QString::asprintf("%d", int(watts)));

@@ -4,6 +4,8 @@
 
 #include "ui_powerholddialog.h"
 
+#include "app/challenge.h"
+#include "app/polledmonitor.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 
@@ -16,28 +18,18 @@ class StartChallengeDialog;
 class SummaryDialog;
 class VirtualErgDialog;
 
-// States of the challenge; the last two name rows of the debug log and are never stored.
-enum AppState {
-    APPSTATE_UNCONFIGURED = 0,
-    APPSTATE_CONFIGURED = 1,
-    APPSTATE_CAPTUREBOGUSWATTS = 2,
-    APPSTATE_WAITFORVALIDWATTS = 3,
-    APPSTATE_WAITFORTARGETWATTS = 4,
-    APPSTATE_GAMEON = 5,
-    APPSTATE_GAMEOVER = 6,
-    APPSTATE_EXIT = 7,
-};
-
 // The main window: the rower's statistics, the gauge and the current watts. Its constructor
-// sets up the whole system and asks for the configuration; from then on a 500 ms timer runs
-// the challenge, one step per tick, over and over until the rower closes the program.
+// sets up the whole system and asks for the configuration; from then on a 500 ms timer steps
+// the challenge, one step per tick, over and over until the rower closes the program. The
+// window looks for the monitor, shows what each step of the challenge asks for, and runs the
+// summary.
 class PowerholdDialog : public QDialog, public Ui_PowerholdDialog
 {
     Q_OBJECT
 
 public:
     // Milliseconds on a clock that never goes back; the challenge's time is measured on it.
-    using MonotonicClock = std::function<qint64()>;
+    using MonotonicClock = Challenge::Clock;
 
     PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock clock = {});
     ~PowerholdDialog() override;
@@ -53,17 +45,14 @@ private slots:
     void updateCurrentWatts();
 
 private:
-    friend class TestChallenge;
-    friend class TestAutoMonitor;
-    friend class TickBenchmark;
-
     void openDebugLog();
     // Says it on standard error and in a message box over the window.
     void tellRower(const QString &text);
     void keepAbove(QWidget *panel);
     void dockVirtualErg();
     void placeDockedVirtualErg();
-    void readConfiguration();
+    qint32 configuredWeight() const;
+    quint32 configuredTarget() const;
     void steerVirtualErg(const std::function<void(int)> &setPower);
     void searchForMonitor();
     // Shows, beside the game, each reason the monitor library gives why the monitor cannot be
@@ -71,11 +60,8 @@ private:
     void showMonitorNotices();
     void takeLateMonitor();
     bool retryIsDue();
-    bool waitingForChallenge() const;
     void restartPolling();
-    quint32 stepChallenge();
-    quint32 beginChallengeWhenOnTarget();
-    quint32 stepRunningChallenge();
+    void showFigures();
     void finishChallenge();
     void centreOverWindow(QWidget *dialog) const;
     // Stops the poll thread, writes the exit row and ends the process with status 0.
@@ -83,8 +69,6 @@ private:
     void endOnSignal(int signalNumber);
     void showWatts(quint32 watts);
 
-    quint32 targetWatts = 0;
-    qint32 userWeight = 0;
     ConfigChallengeDialog *configDialog = nullptr;
     StartChallengeDialog *startDialog = nullptr;
     VirtualErgDialog *virtualErgDialog = nullptr;
@@ -92,19 +76,10 @@ private:
     SummaryDialog *summaryDialog = nullptr;
     T5Logger logger;
     T5Erg erg;
-    int appState = APPSTATE_UNCONFIGURED;
-    MonotonicClock clock;
-    qint64 startTime = 0; // on `clock`, when the running challenge began
-    quint32 secondsRowed = 0;
-    quint32 distanceRowed = 0;
-    quint32 lastPace = 0;
-    quint32 startDistance = 0;
-    quint32 lastDistance = 0;
-    quint32 staleReplyCount = 0; // the poll thread's reply count when the challenge was set up
-    quint32 stalledTicks = 0;
-    qint32 discoveryCountdown = 0;
-    int caloriesShown = 0; // kept when the pace gives no finite estimate
+    PolledMonitor polledMonitor { erg };
     bool debugMode = false;
+    Challenge challenge;
+    qint32 discoveryCountdown = 0;
 };
 
 #endif // POWERHOLDDIALOG_H

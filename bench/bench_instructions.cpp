@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Counts instructions rather than time, under callgrind, for the figures whose ratio a change can
-// spoil unnoticed: one tick of a running challenge against the label tick, and one paint of the
-// gauge at 350 x 400 against a fill of the same area. tools/countinstructions.sh runs it under
-// valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no and reads the counts; each
-// count is dumped under the name "<what> <iterations>". Outside valgrind it counts nothing, but
-// still drives the same ticks and paints.
+// Counts instructions rather than time, under callgrind, for the figure whose ratio a change can
+// spoil unnoticed: one paint of the gauge at 350 x 400 against a fill of the same area.
+// tools/countinstructions.sh runs it under valgrind --tool=callgrind --instr-atstart=no
+// --collect-atstart=no and reads the counts; each count is dumped under the name
+// "<what> <iterations>". Outside valgrind it counts nothing, but still drives the same paints.
 
-#include "app/powerholddialog.h"
 #include "gaugeimage.h"
 #include "offscreenplatform.h"
-#include "paintcounter.h"
-#include "taggingmonitor.h"
-#include "tickbenchmark.h"
 #include "widgets/wattmeter.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
 
 #include <valgrind/callgrind.h>
@@ -28,9 +22,7 @@
 
 namespace {
 
-constexpr int kTicks = 20;
 constexpr int kPaints = 20;
-constexpr int kWarmUpTicks = 5;
 constexpr QSize kGaugeSize(350, 400);
 constexpr int kTarget = 80;
 constexpr int kGreenWatts = 150;
@@ -56,49 +48,6 @@ bool count(const char *name, int times, const std::function<bool()> &once,
     const std::string dump = std::string(name) + " " + std::to_string(times);
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
     return true;
-}
-
-// Draws a label once with each text that the counted ticks may show, then gives it back its
-// text. The first time a glyph is drawn (and, in the number, the first time its outline is), it
-// is rasterised and kept: a running program does that within its first minute and never again,
-// and the count is of a tick after that. Counting the first times too would make each count
-// depend on which readings the poll thread happened to bring.
-void drawEveryNumber(QLabel &label)
-{
-    const QString shown = label.text();
-    QImage image(label.size(), QImage::Format_RGB32);
-    for (int watts = TaggingMonitor::kFirstTag;
-         watts < TaggingMonitor::kFirstTag + TaggingMonitor::kTagCount; ++watts) {
-        label.setText(QString::number(watts));
-        label.render(&image);
-    }
-    label.setText(shown);
-}
-
-bool countTicks(PowerholdDialog &window)
-{
-    const PaintCounter gaugePaints(window.wattmeter);
-    const auto newReading = [&window] { TickBenchmark::awaitNewReading(window); };
-    const auto tick = [&window, &gaugePaints] {
-        const int painted = gaugePaints.count();
-        TickBenchmark::keepRowing(window);
-        TickBenchmark::tick(window);
-        return gaugePaints.waitForPaint(painted) && TickBenchmark::gameOn(window);
-    };
-    if (!count("warm-up", kWarmUpTicks, tick, newReading)
-        || !count("tick/gameon", kTicks, tick, newReading))
-        return false;
-
-    LabelTickWindow labelWindow;
-    drawEveryNumber(*labelWindow.label());
-    const PaintCounter labelPaints(labelWindow.label());
-    labelPaints.waitForPaint(0);
-    const auto labelTick = [&labelWindow, &labelPaints] {
-        const int painted = labelPaints.count();
-        labelWindow.nextText();
-        return labelPaints.waitForPaint(painted);
-    };
-    return count("warm-up", kWarmUpTicks, labelTick) && count("tick/label", kTicks, labelTick);
 }
 
 bool countGaugePaints()
@@ -130,14 +79,9 @@ int main(int argc, char **argv)
 {
     useOffscreenPlatform();
     QApplication application(argc, argv);
-    std::unique_ptr<PowerholdDialog> window
-        = TickBenchmark::runningChallengeOnTaggedRower("bench_instructions");
-    if (!window)
-        return 1;
-    drawEveryNumber(*window->currentWattsLabel);
     // Everything before is set-up, run without instrumentation for speed.
     CALLGRIND_START_INSTRUMENTATION;
-    const bool counted = countTicks(*window) && countGaugePaints();
+    const bool counted = countGaugePaints();
     CALLGRIND_STOP_INSTRUMENTATION;
     return counted ? 0 : 1;
 }

@@ -20,11 +20,13 @@ PollThread::~PollThread()
 
 void PollThread::launch(T5Logger *log)
 {
+    requestStop();
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
     debug = log != nullptr;
     logger = log;
     failed.store(false, std::memory_order_relaxed);
+    stopRequested.store(false, std::memory_order_relaxed);
     stopped.store(false, std::memory_order_relaxed);
     start();
 }
@@ -32,11 +34,6 @@ void PollThread::launch(T5Logger *log)
 void PollThread::setPollInterval(std::chrono::milliseconds interval)
 {
     pollInterval = interval;
-}
-
-void PollThread::setSleepFunction(SleepFunction sleep)
-{
-    sleepFunction = std::move(sleep);
 }
 
 void PollThread::noteTick()
@@ -55,9 +52,11 @@ std::optional<PollClock::time_point> PollThread::lastTick() const
 bool PollThread::requestStop()
 {
     const bool setNow = !stopped.exchange(true, std::memory_order_relaxed);
-    // Taking the lock orders the flag before the sleeper's test of it: the wake-up is not lost.
+    // Set under the lock, so that the sleeper tests it either before its wait (and does not
+    // wait) or after this wake-up: the wake-up is not lost.
     {
         const std::lock_guard lock(sleepMutex);
+        stopRequested.store(true, std::memory_order_relaxed);
     }
     sleepEnd.notify_all();
     return setNow;
@@ -65,12 +64,9 @@ bool PollThread::requestStop()
 
 void PollThread::sleepFor(std::chrono::milliseconds pause)
 {
-    if (sleepFunction) {
-        sleepFunction(pause);
-        return;
-    }
     std::unique_lock lock(sleepMutex);
-    sleepEnd.wait_for(lock, pause, [this] { return stopped.load(std::memory_order_relaxed); });
+    sleepEnd.wait_for(
+        lock, pause, [this] { return stopRequested.load(std::memory_order_relaxed); });
 }
 
 void PollThread::run()
@@ -79,8 +75,9 @@ void PollThread::run()
     const std::array<uint32_t, 5> command = kPollCommand;
     RoundTripEstimate roundTrip;
     std::optional<PollClock::time_point> aim;
-    // The flag is tested after the sleep: a stop request ends polling at the end of the pass in
-    // which it arrives, and every pass sends one command.
+    // The flag is tested after the sleep: a stop request or a failed command ends polling at the
+    // end of the pass in which it comes, and every pass sends one command. A failed command's
+    // pass sleeps too, unless a stop request cuts the sleep short.
     do {
         const PollClock::time_point sent = PollClock::now();
         poll(command);

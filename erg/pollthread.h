@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -22,8 +21,6 @@ class PollThread : public QThread
     Q_OBJECT
 
 public:
-    using SleepFunction = std::function<void(std::chrono::milliseconds)>;
-
     PollThread();
     // Stops the thread and waits for it: at most one command and one sleep.
     ~PollThread() override;
@@ -42,25 +39,23 @@ public:
     bool isStopped() const { return stopped.load(std::memory_order_relaxed); }
     // Set when the last run ended, or is ending, on a failed command; cleared by launch.
     bool hasFailed() const { return failed.load(std::memory_order_relaxed); }
-    // Asks the running thread to end after its current command, cutting its sleep short; true
-    // if this call set the flag.
+    // Asks the running thread to end after its current command, cutting its sleep short (the
+    // sleep after a failed command too); true if this call set the flag.
     bool requestStop();
 
     // Starts polling, with rows going to log when it is not null. A previous run still finishing
-    // its last pass is waited for first (at most one command and one sleep), since starting a
-    // running thread does nothing. The flags are cleared here, before the thread starts, so
-    // that a stop request made at once afterwards is not lost.
+    // its last pass is asked to stop, which cuts its sleep short, and waited for (at most one
+    // command), since starting a running thread does nothing. The flags are cleared here, before
+    // the thread starts, so that a stop request made at once afterwards is not lost.
     void launch(T5Logger *log = nullptr);
 
     // Called by the GUI on each of its ticks, which come once per poll interval: the thread
     // times its commands so that their replies land just before a tick. Any thread.
     void noteTick();
 
-    // Test seams, to be set while the thread is not running: the time from one pass to the
-    // next (and between the ticks), and what sleeps between them (unless set, a wait that a stop
-    // request cuts short).
+    // The time from one pass to the next (and between the ticks); a test seam, to be set while
+    // the thread is not running.
     void setPollInterval(std::chrono::milliseconds interval);
-    void setSleepFunction(SleepFunction sleep);
 
 protected:
     void run() override;
@@ -78,6 +73,8 @@ private:
     std::atomic<quint32> currentMeters { 0 };
     std::atomic<quint32> replies { 0 };
     std::atomic<bool> stopped { true };
+    // Set by a stop request only: a failed command sets `stopped` but still sleeps out its pass.
+    std::atomic<bool> stopRequested { false };
     std::atomic<bool> failed { false };
     // When the GUI last ticked, on the steady clock; 0 until it has.
     std::atomic<std::chrono::steady_clock::rep> tickTime { 0 };
@@ -89,7 +86,6 @@ private:
     // visible to it before the object goes away or the next run's settings are written.
     std::atomic<bool> runReturned { false };
     std::chrono::milliseconds pollInterval { 500 };
-    SleepFunction sleepFunction;
     // The sleep between two passes waits on these, so that a stop request wakes it.
     std::mutex sleepMutex;
     std::condition_variable sleepEnd;

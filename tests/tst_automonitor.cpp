@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/powerholddialog.h"
 #include "dialogs/configchallengedialog.h"
+#include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "logrows.h"
 #include "monitorlib/automonitorswitch.h"
@@ -29,6 +30,7 @@ public:
 };
 
 constexpr const char *kLateDetail = "the monitor on USB at /dev/hidraw7";
+constexpr int kReplyTimeout = 10000;
 
 } // namespace
 
@@ -50,14 +52,23 @@ private slots:
 
 private:
     void start();
+    // One tick, as the window's timer gives it.
     void tick();
-    // Plays the ticks from start until the challenge runs on monitor, which reports these.
-    void beginChallenge(ScriptedMonitor &monitor, quint32 meters, quint16 power);
+    // Waits until the poll thread has stored a reply with the readings that monitor has now:
+    // the reply to the command after the next one, since one may be under way.
+    static void awaitReply(const ScriptedMonitor &monitor);
+    // Plays the ticks until the challenge runs on monitor, which reports these, and one tick on:
+    // from a configured challenge, or (not configured) from the tick that captures the stale
+    // reading on.
+    void beginChallenge(
+        ScriptedMonitor &monitor, quint32 meters, quint16 power, bool configured = true);
     void plugIn();
     // A log file of the running test row's own.
     QString logPath() const;
     QStringList logRows() const;
-    const PollThread &poll() const { return window->erg.pollThread; }
+    // The last state row of the debug log.
+    QString lastState() const;
+    bool startPanelUp() const;
 
     std::shared_ptr<StandIn> standIn;
     std::shared_ptr<ScriptedMonitor> late;
@@ -90,9 +101,8 @@ void TestAutoMonitor::start()
 {
     answerStartUpDialogs({ "150", {}, logPath() });
     window = std::make_unique<PowerholdDialog>(nullptr, true, [] { return 0; });
-    // The test ticks by hand, and the poll thread polls without pause.
+    // The test ticks by hand.
     window->findChild<QTimer *>()->stop();
-    window->erg.pollThread.setPollInterval(1ms);
     QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
 }
 
@@ -101,21 +111,32 @@ void TestAutoMonitor::tick()
     QVERIFY(QMetaObject::invokeMethod(window.get(), "updateCurrentWatts"));
 }
 
-void TestAutoMonitor::beginChallenge(ScriptedMonitor &monitor, quint32 meters, quint16 power)
+void TestAutoMonitor::awaitReply(const ScriptedMonitor &monitor)
 {
-    if (window->appState == APPSTATE_CONFIGURED)
-        tick(); // launches the poll thread
-    QCOMPARE(window->appState, int(APPSTATE_CAPTUREBOGUSWATTS));
-    QTRY_VERIFY(!poll().isStopped());
+    const int commands = monitor.callCount("CSAFE_command");
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.callCount("CSAFE_command") >= commands + 2, kReplyTimeout);
+}
+
+void TestAutoMonitor::beginChallenge(
+    ScriptedMonitor &monitor, quint32 meters, quint16 power, bool configured)
+{
     monitor.setReadings(meters, 500, power);
+    if (configured)
+        tick(); // launches the poll thread
     tick(); // the stale reading
-    const quint32 replies = poll().replyCount();
-    QTRY_VERIFY(poll().replyCount() > replies + 1);
+    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("0"));
+    awaitReply(monitor);
     tick(); // a fresh one
-    QCOMPARE(window->appState, int(APPSTATE_WAITFORTARGETWATTS));
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
     QCOMPARE(window->currentWattsLabel->text(), QString::number(power));
+    QVERIFY(startPanelUp());
+    tick();
+    QVERIFY(!startPanelUp());
+    QCOMPARE(window->currentWattsLabel->text(), QString::number(power));
+    // The distance rowed counts from this monitor's reading at the start.
+    monitor.setReadings(meters + 1000, 500, power);
+    awaitReply(monitor);
+    tick();
+    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed: 100"));
 }
 
 void TestAutoMonitor::plugIn()
@@ -138,6 +159,17 @@ QStringList TestAutoMonitor::logRows() const
     if (!readLogRows(logPath(), rows, error))
         return { error };
     return rowTexts(rows);
+}
+
+QString TestAutoMonitor::lastState() const
+{
+    const QStringList states = logRows().filter(QRegularExpression("^APPSTATE_"));
+    return states.isEmpty() ? QString() : states.last();
+}
+
+bool TestAutoMonitor::startPanelUp() const
+{
+    return window->findChild<StartChallengeDialog *>()->isVisible();
 }
 
 void TestAutoMonitor::searchLooksOffTheCallersThreadUntilItFinds()
@@ -180,7 +212,7 @@ void TestAutoMonitor::searchLooksOffTheCallersThreadUntilItFinds()
 void TestAutoMonitor::monitorTakesOverDuringTheConfiguration()
 {
     bool titleDropped = false;
-    int stateMeanwhile = -1;
+    int commandsMeanwhile = -1;
     // Runs in the configuration dialog's own loop, where the window's timer ticks on.
     QTimer::singleShot(0, qApp, [&] {
         auto *config = qobject_cast<ConfigChallengeDialog *>(QApplication::activeModalWidget());
@@ -189,7 +221,9 @@ void TestAutoMonitor::monitorTakesOverDuringTheConfiguration()
             pluggedIn->store(true);
             titleDropped = QTest::qWaitFor(
                 [dialog] { return dialog->windowTitle() == QStringLiteral("T5 Powerhold"); });
-            stateMeanwhile = dialog->appState;
+            // The challenge is not set up yet: the ticks meanwhile do not launch polling.
+            QTest::qWait(1200);
+            commandsMeanwhile = late->callCount("CSAFE_command");
         }
         if (config) {
             QTest::keyClicks(config->weightEdit, QStringLiteral("150"));
@@ -198,33 +232,38 @@ void TestAutoMonitor::monitorTakesOverDuringTheConfiguration()
     });
     window = std::make_unique<PowerholdDialog>(nullptr, false, [] { return 0; });
     window->findChild<QTimer *>()->stop();
-    window->erg.pollThread.setPollInterval(1ms);
     QVERIFY(titleDropped);
-    QCOMPARE(stateMeanwhile, int(APPSTATE_UNCONFIGURED));
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    QCOMPARE(commandsMeanwhile, 0);
+    QVERIFY(startPanelUp());
     beginChallenge(*late, 90000, 150);
     QCOMPARE(standIn->callCount("CSAFE_command"), 0);
 }
 
 void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins_data()
 {
-    QTest::addColumn<int>("pluggedInAt"); // the state the challenge is in
+    QTest::addColumn<int>("ticks"); // after the discovery
+    QTest::addColumn<QString>("state"); // the last state row then
 
-    QTest::newRow("before polling") << int(APPSTATE_CONFIGURED);
-    QTest::newRow("waiting for a fresh reading") << int(APPSTATE_WAITFORVALIDWATTS);
-    QTest::newRow("waiting for the target") << int(APPSTATE_WAITFORTARGETWATTS);
+    QTest::newRow("before polling") << 0 << QString();
+    QTest::newRow("waiting for a fresh reading") << 2 << "APPSTATE_WAITFORVALIDWATTS";
+    QTest::newRow("waiting for the target") << 3 << "APPSTATE_WAITFORTARGETWATTS";
 }
 
 void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins()
 {
-    QFETCH(int, pluggedInAt);
+    QFETCH(int, ticks);
+    QFETCH(QString, state);
     start();
     // The simulated rower sits just below the target; the monitor's rower has not begun.
     standIn->setReadings(1000, 600, 70);
     late->setReadings(90000, 400, 0);
     tick(); // discovery
-    while (window->appState != pluggedInAt)
+    for (int i = 0; i < ticks; ++i) {
+        if (i == 2)
+            awaitReply(*standIn);
         tick();
+    }
+    QCOMPARE(lastState(), state);
     plugIn();
 
     tick();
@@ -238,10 +277,10 @@ void TestAutoMonitor::monitorTakesOverBeforeTheChallengeBegins()
     const std::vector<std::string> lateCalls = late->calls();
     QCOMPARE(std::vector<std::string>(lateCalls.begin(), lateCalls.begin() + 2),
         std::vector<std::string>({ "DDI_init", "CSAFE_init_protocol(100)" }));
-    QCOMPARE(rows.filter("APPSTATE_CONFIGURED").size(), pluggedInAt == APPSTATE_CONFIGURED ? 1 : 2);
+    QCOMPARE(rows.filter("APPSTATE_CONFIGURED").size(), ticks == 0 ? 1 : 2);
+    QCOMPARE(lastState(), QStringLiteral("APPSTATE_CAPTUREBOGUSWATTS"));
     const int standInCommands = standIn->callCount("CSAFE_command");
-    beginChallenge(*late, 90000, 150);
-    QCOMPARE(window->startDistance, 90000u);
+    beginChallenge(*late, 90000, 150, false);
     QCOMPARE(standIn->callCount("CSAFE_command"), standInCommands);
 }
 
@@ -253,30 +292,32 @@ void TestAutoMonitor::noSwitchDuringAChallenge()
     plugIn();
 
     late->setReadings(90000, 400, 150);
-    for (quint32 meters = 5100; meters < 5400; meters += 100) {
+    for (quint32 meters = 6100; meters < 6400; meters += 100) {
         standIn->setReadings(meters, 500, 110);
-        QTRY_COMPARE(poll().meters(), meters);
+        awaitReply(*standIn);
         tick();
-        QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+        QVERIFY(!startPanelUp());
         QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("110"));
     }
+    QCOMPARE(lastState(), QStringLiteral("APPSTATE_GAMEON"));
     QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
     QVERIFY(lateMonitorFound());
     QCOMPARE(late->callCount("CSAFE_command"), 0);
 
     // The challenge ends; the monitor takes over at the first tick after "Try Again".
-    standIn->setReadings(5400, 500, 40);
-    QTRY_COMPARE(poll().power(), 40u);
+    standIn->setReadings(6400, 500, 40);
+    awaitReply(*standIn);
     QTimer::singleShot(0, window.get(), [this] {
         QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
         QTest::mouseClick(window->findChild<SummaryDialog *>()->resetButton, Qt::LeftButton);
     });
     tick();
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    QCOMPARE(lastState(), QStringLiteral("APPSTATE_GAMEOVER"));
+    QVERIFY(startPanelUp());
     tick();
     QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
-    beginChallenge(*late, 90000, 150);
-    QCOMPARE(window->startDistance, 90000u);
+    QCOMPARE(lastState(), QStringLiteral("APPSTATE_CAPTUREBOGUSWATTS"));
+    beginChallenge(*late, 90000, 150, false);
 }
 
 QTEST_MAIN(TestAutoMonitor)

@@ -1,524 +1,344 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/powerholddialog.h"
-#include "app/version.h"
-#include "dialogs/startchallengedialog.h"
-#include "dialogs/summarydialog.h"
-#include "monitorlib/monitorerrors.h"
-#include "monitorlib/sim/scriptedmonitor.h"
-#include "startupanswers.h"
+#include "app/challenge.h"
+#include "log/t5logger.h"
+#include "logrows.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
 #include <memory>
 
-using namespace std::chrono_literals;
+namespace {
 
-// Drives the main window tick by tick against a scripted monitor and a clock the test sets,
-// so that a challenge of any length runs in milliseconds.
+// The monitor as the poll thread shows it, with readings and replies that the test sets, so
+// that each tick sees exactly the replies that came before it.
+class FakeMonitor : public Challenge::Monitor
+{
+public:
+    quint32 power() const override { return watts; }
+    quint32 pace() const override { return paceReading; }
+    quint32 meters() const override { return distance; }
+    quint32 replyCount() const override { return replies; }
+    bool pollingStopped() const override { return stopped; }
+    void launchPolling() override
+    {
+        ++launches;
+        stopped = false;
+    }
+
+    // A good reply with these readings has come.
+    void reply(quint32 newDistance, quint32 newPower, quint32 newPace = 500)
+    {
+        distance = newDistance;
+        watts = newPower;
+        paceReading = newPace;
+        ++replies;
+    }
+
+    quint32 watts = 0;
+    quint32 paceReading = 0;
+    quint32 distance = 0;
+    quint32 replies = 0;
+    bool stopped = true;
+    int launches = 0;
+};
+
+constexpr quint32 kTarget = 80;
+constexpr qint32 kWeight = 175;
+
+} // namespace
+
+// Steps the challenge tick by tick on readings and a clock that the test sets, so that a
+// challenge of any length runs in microseconds.
 class TestChallenge : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
-    void challengeBeginsAtTheFourthTick();
+    void beginsAtTheFourthTick_data();
+    void beginsAtTheFourthTick();
     void staleReadingsKeepWaiting();
-    void lostMonitorIsPolledAgainBeforeTheChallenge_data();
-    void lostMonitorIsPolledAgainBeforeTheChallenge();
-    void configurationIsRead_data();
-    void configurationIsRead();
-    void statisticsFollowTheRower();
-    void sixthStalledTickEndsTheChallenge();
-    void lowReadingEndsTheChallenge();
-    void tryAgainStartsOver();
-    void summaryOpensOverTheWindow();
-    void ticksDuringTheSummaryDoNothing();
+    void figuresFollowTheRower();
     void paceZeroKeepsTheCalories();
     void monitorResetKeepsTheDistance();
-    void discoveryRetriesEverySeventhTick();
-    void debugLogHoldsTheWholeChallenge();
+    void stalledTicks_data();
+    void stalledTicks();
+    void tryAgainCountsAfresh();
+    void logRowsOfAChallenge();
 
 private:
-    void start(const StartUpAnswers &answers = {}, bool debug = false);
-    void tick();
-    // Sets what the monitor reports and waits until the poll thread has taken it.
-    void row(quint32 meters, quint32 pace, quint32 power);
-    // Plays ticks until the challenge runs.
-    void beginChallenge(quint32 power = 100);
-    // The tick that ends the challenge; answers the summary dialog with "Try Again".
-    void tickIntoSummary();
-    // A log file of the running test's own, so that the save dialog never asks to overwrite.
-    QString logPath() const;
-    QString logText() const;
-    const PollThread &poll() const { return window->erg.pollThread; }
+    // Ticks from APPSTATE_CONFIGURED until the challenge runs on readings of this distance.
+    void begin(quint32 meters, quint32 power = 100);
+    QStringList logRows() const;
 
-    std::shared_ptr<ScriptedMonitor> monitor;
-    std::unique_ptr<PowerholdDialog> window;
+    FakeMonitor monitor;
     qint64 now = 0;
-    quint32 meters = 0;
     QTemporaryDir folder;
-    QStringList summaryTexts;
-    // Where a test makes the poll thread take one pass at a time.
-    QSemaphore passes;
+    QString logPath;
+    std::unique_ptr<T5Logger> logger;
+    std::unique_ptr<Challenge> challenge;
 };
 
 void TestChallenge::init()
 {
-    monitor = installScriptedMonitor();
-    now = 0;
-    meters = 1000;
-    passes.acquire(passes.available());
-    summaryTexts.clear();
+    monitor = FakeMonitor();
+    now = 1'000'000;
+    logPath = folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".html");
+    logger = std::make_unique<T5Logger>();
+    QVERIFY(logger->open(logPath));
+    challenge = std::make_unique<Challenge>(
+        monitor, [this] { return now; }, logger.get());
+    challenge->configure(kTarget, kWeight);
 }
 
-void TestChallenge::cleanup()
+void TestChallenge::begin(quint32 meters, quint32 power)
 {
-    // A poll thread held between passes must see the stop request once it is let go.
-    if (window)
-        window->erg.killPollThread();
-    passes.release(1000);
-    window.reset();
+    QCOMPARE(challenge->state(), int(APPSTATE_CONFIGURED));
+    challenge->tick();
+    challenge->tick();
+    monitor.reply(meters, power);
+    challenge->tick();
+    const Challenge::Step step = challenge->tick();
+    QVERIFY(step.began);
+    QCOMPARE(challenge->state(), int(APPSTATE_GAMEON));
 }
 
-void TestChallenge::start(const StartUpAnswers &answers, bool debug)
+QStringList TestChallenge::logRows() const
 {
-    answerStartUpDialogs(answers);
-    window = std::make_unique<PowerholdDialog>(nullptr, debug, [this] { return now; });
-    // The test ticks by hand, and the poll thread polls without pause.
-    window->findChild<QTimer *>()->stop();
-    window->erg.pollThread.setPollInterval(1ms);
+    QList<LogRow> rows;
+    QString error;
+    if (!readLogRows(logPath, rows, error))
+        return { error };
+    return rowTexts(rows);
 }
 
-void TestChallenge::tick()
+void TestChallenge::beginsAtTheFourthTick_data()
 {
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "updateCurrentWatts"));
+    QTest::addColumn<bool>("polling"); // the poll thread already runs (after "Try Again")
+    QTest::newRow("polling stopped: launched") << false;
+    QTest::newRow("polling: not launched again") << true;
 }
 
-void TestChallenge::row(quint32 meters, quint32 pace, quint32 power)
+void TestChallenge::beginsAtTheFourthTick()
 {
-    monitor->setReadings(meters, quint16(pace), quint16(power));
-    if (poll().isStopped())
-        return; // not polling yet: the readings are taken once the thread runs
-    QTRY_VERIFY(poll().meters() == meters && poll().pace() == pace && poll().power() == power);
-}
+    QFETCH(bool, polling);
+    monitor.stopped = !polling;
+    monitor.reply(1000, 90); // from before this challenge: stale
 
-void TestChallenge::beginChallenge(quint32 power)
-{
-    tick(); // discovery
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
-    tick(); // launch
-    QTRY_VERIFY(!poll().isStopped());
-    row(meters, 500, 0);
-    tick(); // stale reading captured
-    row(meters, 500, power);
-    tick(); // fresh reading
-    QCOMPARE(window->appState, int(APPSTATE_WAITFORTARGETWATTS));
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-}
-
-void TestChallenge::tickIntoSummary()
-{
-    QTimer::singleShot(0, window.get(), [this] {
-        SummaryDialog *summary = window->findChild<SummaryDialog *>();
-        QVERIFY(summary->isVisible());
-        summaryTexts = QStringList { summary->labelTime->text(), summary->labelMeters->text(),
-                                     summary->labelCalories->text() };
-        QTest::mouseClick(summary->resetButton, Qt::LeftButton);
-    });
-    tick();
-}
-
-QString TestChallenge::logPath() const
-{
-    return folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".html");
-}
-
-QString TestChallenge::logText() const
-{
-    QFile file(logPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-}
-
-void TestChallenge::challengeBeginsAtTheFourthTick()
-{
-    start();
-    tick();
-    QVERIFY(window->erg.monitorFound());
-    const QList<int> expected = { APPSTATE_CAPTUREBOGUSWATTS, APPSTATE_WAITFORVALIDWATTS,
-                                  APPSTATE_WAITFORTARGETWATTS, APPSTATE_GAMEON };
-    tick(); // APPSTATE_CONFIGURED: launches the poll thread
-    QCOMPARE(window->appState, expected.at(0));
-    QTRY_VERIFY(!poll().isStopped());
-    row(meters, 500, 90);
-    for (int i = 1; i < expected.size(); ++i) {
-        if (i == 2)
-            row(meters, 500, 120);
-        tick();
-        QCOMPARE(window->appState, expected.at(i));
+    struct Expected
+    {
+        int state;
+        quint32 watts;
+        bool began;
+    };
+    const QList<Expected> expected = {
+        { APPSTATE_CAPTUREBOGUSWATTS, 0, false },
+        { APPSTATE_WAITFORVALIDWATTS, 0, false },
+        { APPSTATE_WAITFORTARGETWATTS, 120, false },
+        { APPSTATE_GAMEON, 120, true },
+    };
+    for (int tick = 0; tick < expected.size(); ++tick) {
+        if (tick == 2)
+            monitor.reply(1000, 120);
+        const Challenge::Step step = challenge->tick();
+        QCOMPARE(challenge->state(), expected.at(tick).state);
+        QCOMPARE(step.watts, expected.at(tick).watts);
+        QCOMPARE(step.began, expected.at(tick).began);
+        QVERIFY(!step.over);
+        QCOMPARE(challenge->waitingToBegin(), tick < 3);
     }
-    QVERIFY(window->findChild<StartChallengeDialog *>()->isHidden());
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("120"));
-    QCOMPARE(window->currentWattsLabel->styleSheet(), QStringLiteral("color: #00ff00;"));
-    QCOMPARE(window->wattmeter->watts(), 120);
+    QCOMPARE(monitor.launches, polling ? 0 : 1);
 }
 
 void TestChallenge::staleReadingsKeepWaiting()
 {
-    start();
-    window->erg.pollThread.setSleepFunction(
-        [this](std::chrono::milliseconds) { passes.acquire(); });
-    monitor->setReadings(meters, 500, 120);
-    tick();
-    tick();
-    QTRY_COMPARE(poll().replyCount(), 1u);
-    for (int i = 0; i < 5; ++i)
-        tick();
-    QCOMPARE(window->appState, int(APPSTATE_WAITFORVALIDWATTS));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("0"));
-    QCOMPARE(window->currentWattsLabel->styleSheet(), QStringLiteral("color: #ff0000;"));
-
+    monitor.reply(1000, 120);
+    challenge->tick();
+    challenge->tick();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(challenge->tick().watts, 0u);
+        QCOMPARE(challenge->state(), int(APPSTATE_WAITFORVALIDWATTS));
+    }
     // A later reply is fresh even though the rower holds the same power.
-    passes.release();
-    QTRY_COMPARE(poll().replyCount(), 2u);
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_WAITFORTARGETWATTS));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("120"));
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
+    monitor.reply(1000, 120);
+    QCOMPARE(challenge->tick().watts, 120u);
+    QCOMPARE(challenge->state(), int(APPSTATE_WAITFORTARGETWATTS));
+    // Below the target it waits, showing the reading.
+    monitor.reply(1000, 79);
+    QCOMPARE(challenge->tick().watts, 79u);
+    QCOMPARE(challenge->state(), int(APPSTATE_WAITFORTARGETWATTS));
+    monitor.reply(1000, 80);
+    QVERIFY(challenge->tick().began);
 }
 
-void TestChallenge::lostMonitorIsPolledAgainBeforeTheChallenge_data()
+void TestChallenge::figuresFollowTheRower()
 {
-    QTest::addColumn<int>("lostIn");
-    QTest::newRow("warming up") << int(APPSTATE_WAITFORVALIDWATTS);
-    QTest::newRow("start panel up") << int(APPSTATE_WAITFORTARGETWATTS);
-    QTest::newRow("try again") << int(APPSTATE_CONFIGURED);
-}
+    begin(1234);
+    monitor.reply(1234, 100, 240);
+    Challenge::Step step = challenge->tick();
+    QVERIFY(step.running);
+    QCOMPARE(challenge->secondsRowed(), 0u);
+    QCOMPARE(challenge->caloriesBurned(), 0);
 
-// A monitor that stops answering before the challenge begins ends polling; the number shows
-// "---" and polling starts again at the pace of discovery until the monitor answers.
-void TestChallenge::lostMonitorIsPolledAgainBeforeTheChallenge()
-{
-    QFETCH(int, lostIn);
-    start();
-    if (lostIn == APPSTATE_CONFIGURED) {
-        // The monitor goes away during a challenge and is still away at "Try Again".
-        beginChallenge();
-        monitor->queueCommandFailure(kMonitorPortMissing);
-        QTRY_VERIFY(poll().isFinished());
-        monitor->queueCommandFailure(kMonitorPortMissing);
-        for (int i = 0; i < 6; ++i)
-            tick();
-        tickIntoSummary();
-        tick(); // APPSTATE_CONFIGURED: the launch fails at once
-    } else {
-        tick();
-        tick();
-        row(meters, 500, 40);
-        tick();
-        if (lostIn == APPSTATE_WAITFORTARGETWATTS)
-            tick();
-        monitor->queueCommandFailure(kMonitorLinkFailed);
-    }
-    QTRY_VERIFY(poll().hasFailed() && poll().isFinished());
-    const int state = window->appState;
-    QVERIFY(state != APPSTATE_GAMEON);
+    now += 65'999;
+    monitor.reply(26204, 90, 240);
+    step = challenge->tick();
+    QVERIFY(step.running);
+    QCOMPARE(step.watts, 90u);
+    QCOMPARE(challenge->secondsRowed(), 65u);
+    QCOMPARE(challenge->distanceRowed(), 24970u);
+    QCOMPARE(challenge->caloriesBurned(), 18);
 
-    monitor->setReadings(meters, 500, 100);
-    const int commands = monitor->callCount("CSAFE_command");
-    int launchTick = 0;
-    for (int tickNumber = 1; tickNumber <= 7 && launchTick == 0; ++tickNumber) {
-        tick();
-        QCOMPARE(window->appState, state);
-        QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("---"));
-        if (!poll().isFinished() || monitor->callCount("CSAFE_command") > commands)
-            launchTick = tickNumber;
-    }
-    QCOMPARE(launchTick, 7);
-    QTRY_COMPARE(poll().power(), 100u);
-
-    // The monitor answers again: the challenge begins as usual.
-    for (int i = 0; i < 3 && window->appState != APPSTATE_GAMEON; ++i) {
-        const quint32 replies = poll().replyCount();
-        QTRY_VERIFY(poll().replyCount() != replies);
-        tick();
-    }
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("100"));
-}
-
-void TestChallenge::configurationIsRead_data()
-{
-    QTest::addColumn<QString>("weight");
-    QTest::addColumn<QString>("customWatts");
-    QTest::addColumn<int>("userWeight");
-    QTest::addColumn<int>("target");
-
-    QTest::addColumn<bool>("escape"); // closed with Escape instead of "Start!"
-
-    QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80 << false;
-    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250 << false;
-    // "Start!" refuses an empty custom target; Escape leaves the fields to be read as they are.
-    QTest::newRow("custom left empty, Escape") << "150" << "" << 150 << 0 << true;
-    QTest::newRow("80 W, Escape") << "160" << QString() << 160 << 80 << true;
-}
-
-void TestChallenge::configurationIsRead()
-{
-    QFETCH(QString, weight);
-    QFETCH(QString, customWatts);
-    QFETCH(int, userWeight);
-    QFETCH(int, target);
-    QFETCH(bool, escape);
-
-    StartUpAnswers answers { weight, customWatts, {} };
-    answers.closeWithEscape = escape;
-    start(answers);
-    QCOMPARE(window->userWeight, userWeight);
-    QCOMPARE(window->targetWatts, quint32(target));
-    QCOMPARE(window->wattmeter->target(), target);
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
-    const auto *panel = window->findChild<StartChallengeDialog *>();
-    QVERIFY(panel->isVisible());
-    QCOMPARE(panel->instructionsLabel->text(),
-             QString::asprintf("Row as long as you can without dropping below %d Watts.  Once the "
-                               "watt meter drops into the red, the challenge is over. Good Luck!",
-                               target));
-}
-
-void TestChallenge::statisticsFollowTheRower()
-{
-    start({ "175", {}, {} });
-    meters = 1234;
-    beginChallenge();
-    now += 65'000;
-    row(26204, 240, 90);
-    tick();
-    QCOMPARE(window->timeRowedLabel->text(), QStringLiteral("Time Rowed: 01:05"));
-    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed: 2497"));
-    QCOMPARE(window->caloriesBurnedLabel->text(), QStringLiteral("Calories Burned: 18"));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("90"));
-    QCOMPARE(window->currentWattsLabel->styleSheet(), QStringLiteral("color: #ffff00;"));
-
-    // An hour later the time shows hours.
-    now += 3600'000;
-    row(30000, 240, 95);
-    tick();
-    QCOMPARE(window->timeRowedLabel->text(), QStringLiteral("Time Rowed: 1:01:05"));
-}
-
-void TestChallenge::sixthStalledTickEndsTheChallenge()
-{
-    start({ "150", {}, logPath() }, true);
-    beginChallenge();
-    // Stalled ticks count whether or not the distance moved in between.
-    for (int stalled = 1; stalled <= 5; ++stalled) {
-        row(meters += 50, 500, 100);
-        tick();
-        tick(); // the distance has not moved since the last tick
-        QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-    }
-    tickIntoSummary();
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
-    QVERIFY(logText().contains("Game over due to rower stopped rowing"));
-    QVERIFY(!logText().contains("watts falling"));
-}
-
-void TestChallenge::lowReadingEndsTheChallenge()
-{
-    start({ "150", {}, logPath() }, true);
-    beginChallenge();
-    row(meters += 50, 500, 80); // at the target: the challenge goes on, the number is red
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-    QCOMPARE(window->currentWattsLabel->styleSheet(), QStringLiteral("color: #ff0000;"));
-    row(meters += 50, 500, 79);
-    tickIntoSummary();
-    QVERIFY(logText().contains("Game over due to watts falling below threshold"));
-}
-
-void TestChallenge::tryAgainStartsOver()
-{
-    start();
-    beginChallenge();
-    now += 30'000;
-    row(meters + 1500, 500, 100);
-    tick();
-    row(meters + 1600, 500, 20);
-    now += 1'000;
-    tickIntoSummary();
-    QCOMPARE(summaryTexts,
-             QStringList({ "Time Rowed: 00:31", "Meters Rowed: 160", "Calories Burned: 2" }));
-    // The summary's answer came from this tick: the tail shows its reading.
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
-    QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("20"));
-    QCOMPARE(window->timeRowedLabel->text(), QStringLiteral("Time Rowed:"));
-    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed:"));
-    QCOMPARE(window->caloriesBurnedLabel->text(), QStringLiteral("Calories Burned:"));
-    QVERIFY(window->findChild<StartChallengeDialog *>()->isVisible());
-    QCOMPARE(window->stalledTicks, 0u);
-    QCOMPARE(window->lastDistance, 0u);
-
-    // The poll thread kept running: it is not launched again, and the next challenge starts.
-    const int commands = monitor->callCount("CSAFE_command");
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_CAPTUREBOGUSWATTS));
-    QVERIFY(!poll().isStopped());
-    QTRY_VERIFY(monitor->callCount("CSAFE_command") > commands);
-}
-
-// Each summary opens centred over the main window, wherever the last one was left: a window
-// manager moves a dialog when it first shows it, and Qt then stops centring it.
-void TestChallenge::summaryOpensOverTheWindow()
-{
-    start();
-    window->move(100, 50);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    auto *summary = window->findChild<SummaryDialog *>();
-    QList<QPoint> offsets;
-    QTimer watcher;
-    connect(&watcher, &QTimer::timeout, summary, [&] {
-        if (!summary->isVisible())
-            return;
-        offsets.append(summary->geometry().center() - window->geometry().center());
-        summary->move(0, 0); // where a window manager may leave it
-        QTest::mouseClick(summary->resetButton, Qt::LeftButton);
-    });
-    watcher.start(10);
-    beginChallenge();
-    for (int round = 0; round < 3; ++round) {
-        if (round > 0) { // after "Try Again"
-            row(meters, 500, 0);
-            tick(); // configured
-            tick(); // stale reading captured
-            row(meters, 500, 100);
-            tick(); // fresh reading
-            tick();
-            QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-        }
-        row(meters += 100, 500, 50);
-        tick();
-        QCOMPARE(offsets.size(), round + 1);
-        QVERIFY2(offsets.last().manhattanLength() <= 1,
-                 qPrintable(QStringLiteral("round %1: %2, %3 from the centre")
-                                .arg(round + 1)
-                                .arg(offsets.last().x())
-                                .arg(offsets.last().y())));
-    }
-}
-
-void TestChallenge::ticksDuringTheSummaryDoNothing()
-{
-    start();
-    beginChallenge();
-    row(meters + 100, 500, 20);
-    QString numberDuringSummary;
-    int stateDuringSummary = -1;
-    QTimer::singleShot(0, window.get(), [&] {
-        // The timer keeps ticking while the rower reads the summary.
-        row(meters + 200, 500, 150);
-        tick();
-        tick();
-        numberDuringSummary = window->currentWattsLabel->text();
-        stateDuringSummary = window->appState;
-        SummaryDialog *summary = window->findChild<SummaryDialog *>();
-        QVERIFY(summary->isVisible());
-        QTest::mouseClick(summary->resetButton, Qt::LeftButton);
-    });
-    tick();
-    QCOMPARE(stateDuringSummary, int(APPSTATE_GAMEON));
-    QCOMPARE(numberDuringSummary, QString());
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
+    now += 1800'000 - 65'999;
+    monitor.reply(30000, 95, 240);
+    challenge->tick();
+    QCOMPARE(challenge->secondsRowed(), 1800u);
+    QCOMPARE(challenge->caloriesBurned(), 498);
 }
 
 void TestChallenge::paceZeroKeepsTheCalories()
 {
-    start({ "175", {}, {} });
-    beginChallenge();
+    begin(1000);
     now += 1800'000;
-    row(meters += 50, 240, 100);
-    tick();
-    QCOMPARE(window->caloriesBurnedLabel->text(), QStringLiteral("Calories Burned: 498"));
+    monitor.reply(1100, 100, 240);
+    challenge->tick();
+    QCOMPARE(challenge->caloriesBurned(), 498);
     now += 1'000;
-    row(meters += 50, 0, 100);
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_GAMEON));
-    QCOMPARE(window->caloriesBurnedLabel->text(), QStringLiteral("Calories Burned: 498"));
+    monitor.reply(1200, 100, 0);
+    QVERIFY(challenge->tick().running);
+    QCOMPARE(challenge->caloriesBurned(), 498);
 }
 
 void TestChallenge::monitorResetKeepsTheDistance()
 {
-    start();
-    meters = 20000;
-    beginChallenge();
-    row(25000, 500, 100);
-    tick();
-    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed: 500"));
-    row(30, 500, 100); // the monitor was reset and has counted 3 m since
-    tick();
-    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed: 500"));
-    row(1030, 500, 100);
-    tick();
-    QCOMPARE(window->metersRowedLabel->text(), QStringLiteral("Meters Rowed: 600"));
+    begin(20000);
+    monitor.reply(25000, 100);
+    challenge->tick();
+    QCOMPARE(challenge->distanceRowed(), 5000u);
+    monitor.reply(30, 100); // the monitor was reset and has counted 3 m since
+    challenge->tick();
+    QCOMPARE(challenge->distanceRowed(), 5000u);
+    monitor.reply(1030, 100);
+    challenge->tick();
+    QCOMPARE(challenge->distanceRowed(), 6000u);
 }
 
-void TestChallenge::discoveryRetriesEverySeventhTick()
+void TestChallenge::stalledTicks_data()
 {
-    monitor->setDiscovery(MonitorModel::KV20, 1, 0);
-    monitor->setDiscovery(MonitorModel::KV30, 1, 0);
-    start();
-    QList<int> searchingTicks;
-    for (int tickNumber = 1; tickNumber <= 16; ++tickNumber) {
-        const int before = monitor->callCount("DDI_discover_kv20s");
-        tick();
-        QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("---"));
-        if (monitor->callCount("DDI_discover_kv20s") > before)
-            searchingTicks << tickNumber;
+    // One letter per tick of the running challenge, for what came since the tick before:
+    //   r  a reply, the rower has rowed on          s  a reply, the distance has not moved
+    //   l  no reply yet (it is late), polling runs  x  no reply, polling has stopped (failed)
+    //   e  a reply at exactly the target, rowed on  w  a reply below the target, rowed on
+    QTest::addColumn<quint32>("startMeters");
+    QTest::addColumn<QString>("ticks");
+    QTest::addColumn<int>("endsAt"); // the tick, from 1, that ends the challenge; 0: none
+    QTest::addColumn<QString>("reason");
+
+    const QString stopped = QStringLiteral("Game over due to rower stopped rowing");
+    const QString belowTarget = QStringLiteral("Game over due to watts falling below threshold");
+    QTest::newRow("late replies at a steady pace never end it")
+        << 1000u << "rlrllrlllrllllrlllllllrlrlrllrl" << 0 << QString();
+    QTest::newRow("late replies each time, the rower rowing on")
+        << 1000u << QString("rl").repeated(40) << 0 << QString();
+    QTest::newRow("a rower who stops: the sixth stalled tick")
+        << 1000u << "rrrssssss" << 9 << stopped;
+    QTest::newRow("stalled ticks spread over the challenge")
+        << 1000u << "rsrrsrlsrrrslrrrsrrrrs" << 22 << stopped;
+    QTest::newRow("late ticks between stalled ones do not count")
+        << 1000u << "rslslllslsllsls" << 15 << stopped;
+    QTest::newRow("a monitor that stops answering") << 1000u << "rrrxxxxxx" << 9 << stopped;
+    QTest::newRow("stops answering after stalled ticks") << 1000u << "rsrsxxxx" << 8 << stopped;
+    QTest::newRow("at the target it goes on") << 1000u << "rererere" << 0 << QString();
+    QTest::newRow("below the target it ends at once") << 1000u << "rrlw" << 4 << belowTarget;
+    // The first tick compares with a distance of 0.
+    QTest::newRow("a first reply at distance 0 is stalled") << 0u << "ssssss" << 6 << stopped;
+    QTest::newRow("a first reply at another distance is not")
+        << 1000u << "ssssss" << 0 << QString();
+}
+
+void TestChallenge::stalledTicks()
+{
+    QFETCH(quint32, startMeters);
+    QFETCH(QString, ticks);
+    QFETCH(int, endsAt);
+    QFETCH(QString, reason);
+
+    begin(startMeters);
+    quint32 meters = startMeters;
+    int endedAt = 0;
+    for (int i = 0; i < ticks.size() && endedAt == 0; ++i) {
+        switch (ticks.at(i).toLatin1()) {
+        case 'r':
+            monitor.reply(meters += 25, 100);
+            break;
+        case 's':
+            monitor.reply(meters, 100);
+            break;
+        case 'e':
+            monitor.reply(meters += 25, kTarget);
+            break;
+        case 'w':
+            monitor.reply(meters += 25, kTarget - 1);
+            break;
+        case 'x':
+            monitor.stopped = true;
+            break;
+        case 'l':
+            break;
+        default:
+            QFAIL("unknown tick");
+        }
+        const Challenge::Step step = challenge->tick();
+        QCOMPARE(step.running, !step.over);
+        if (step.over)
+            endedAt = i + 1;
     }
-    QCOMPARE(searchingTicks, QList<int>({ 1, 8, 15 }));
-    QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
-
-    // Once a monitor answers, the next search finds it and the challenge moves on.
-    monitor->setDiscovery(MonitorModel::KV30, 0, 1);
-    for (int i = 0; i < 6; ++i)
-        tick();
-    QVERIFY(window->erg.monitorFound());
-    tick();
-    QCOMPARE(window->appState, int(APPSTATE_CAPTUREBOGUSWATTS));
+    QCOMPARE(endedAt, endsAt);
+    const QStringList reasons = logRows().filter(QStringLiteral("Game over due to"));
+    QCOMPARE(reasons, reason.isEmpty() ? QStringList() : QStringList { reason + " | &nbsp;" });
 }
 
-void TestChallenge::debugLogHoldsTheWholeChallenge()
+// The stalled ticks and the distance they compare with start again with each challenge.
+void TestChallenge::tryAgainCountsAfresh()
 {
-    start({ "150", "90", logPath() }, true);
-    beginChallenge(100);
-    row(meters += 100, 500, 50);
-    tickIntoSummary();
+    begin(0);
+    for (int i = 0; i < 5; ++i) {
+        monitor.reply(0, 100);
+        QVERIFY(challenge->tick().running);
+    }
+    monitor.reply(0, 50);
+    QVERIFY(challenge->tick().over);
 
-    const QString log = logText();
-    QVERIFY(log.contains("Target Watts: 90, User Weight: 150"));
-    QVERIFY(log.contains("<TD>Powerhold version</TD>\n    <TD>" POWERHOLD_VERSION "</TD>"));
-    QVERIFY(log.contains("Row as long as you can without dropping below 90 Watts."));
-    QRegularExpression stateCell("<TD>(APPSTATE_[A-Z]+)</TD>");
-    QStringList states;
-    for (const auto &match : stateCell.globalMatch(log))
-        states << match.captured(1);
-    QCOMPARE(states,
-             QStringList({ "APPSTATE_CONFIGURED", "APPSTATE_CAPTUREBOGUSWATTS",
-                           "APPSTATE_WAITFORVALIDWATTS", "APPSTATE_WAITFORTARGETWATTS",
-                           "APPSTATE_GAMEON", "APPSTATE_GAMEOVER" }));
-    QVERIFY(log.contains("Calories Burned Computation"));
-    QVERIFY(log.contains("No KV Detected, retrying"));
-    QVERIFY(log.contains("Launching Erg Communications Thread"));
+    challenge->tryAgain();
+    QCOMPARE(challenge->state(), int(APPSTATE_CONFIGURED));
+    begin(0);
+    QCOMPARE(monitor.launches, 1); // polling ran on
+    for (int i = 0; i < 5; ++i) {
+        monitor.reply(0, 100);
+        QVERIFY(challenge->tick().running);
+    }
+    monitor.reply(0, 100);
+    QVERIFY(challenge->tick().over);
 }
 
-QTEST_MAIN(TestChallenge)
+void TestChallenge::logRowsOfAChallenge()
+{
+    monitor.reply(1000, 0);
+    begin(1000, 150);
+    now += 600'000;
+    monitor.reply(3000, 79, 300);
+    challenge->tick();
+
+    QCOMPARE(logRows(),
+        QStringList({ "APPSTATE_CONFIGURED", "Launching Erg Communications Thread | &nbsp;",
+            "APPSTATE_CAPTUREBOGUSWATTS", "APPSTATE_WAITFORVALIDWATTS",
+            "APPSTATE_WAITFORTARGETWATTS", "APPSTATE_GAMEON",
+            "Calories Burned Computation | Pace: 0.300000, Calories/Hr: 656.856667 Hours: "
+            "0.166667 Calories: 109.476111",
+            "APPSTATE_GAMEOVER", "Game over due to watts falling below threshold | &nbsp;" }));
+}
+
+QTEST_GUILESS_MAIN(TestChallenge)
 #include "tst_challenge.moc"

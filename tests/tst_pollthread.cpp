@@ -7,14 +7,10 @@
 #include "monitorlib/sim/scriptedmonitor.h"
 #include "scriptedmonitortest.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -42,57 +38,6 @@ Reply withElements(std::initializer_list<std::pair<int, uint32_t>> elements)
     return reply;
 }
 
-// Lets the test hold the poll thread inside its sleep.
-class SleepGate
-{
-public:
-    void sleep()
-    {
-        std::unique_lock lock(mutex);
-        ++sleeps;
-        changed.notify_all();
-        changed.wait(lock, [this] { return released; });
-    }
-    void waitForSleeps(int count)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return sleeps >= count; });
-    }
-    void release()
-    {
-        const std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    int sleeps = 0;
-    bool released = false;
-};
-
-// What the poll thread's sleep saw, handed to the test under a lock: QThread::wait orders it
-// too, but in a way that a race checker cannot see.
-template <typename T> class SleepRecord
-{
-public:
-    void add(T value)
-    {
-        const std::lock_guard lock(mutex);
-        values.push_back(std::move(value));
-    }
-    std::vector<T> taken() const
-    {
-        const std::lock_guard lock(mutex);
-        return values;
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<T> values;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Reply)
@@ -114,7 +59,7 @@ private slots:
     void roundTripEstimate();
     void pollingUntilACommandFails();
     void failingFirstCommand();
-    void stopDuringSleep();
+    void failedPassSleepsBeforeItEnds();
     void debugOffWritesNoRows();
     void pollsAgainAfterAFailure();
     void launchDuringTheLastPassPollsAgain();
@@ -266,12 +211,16 @@ void TestPollThread::pollingUntilACommandFails()
     monitor->queueReply(kSecondReply, 0xE5);
     monitor->queueReply(Reply(kSecondReply.begin(), kSecondReply.end() - 1), 0x05);
     monitor->queueCommandFailure(0xFFF6);
-    SleepRecord<std::chrono::milliseconds> sleeps;
+    constexpr auto kInterval = 20ms;
 
     PollThread thread;
-    thread.setSleepFunction([&sleeps](std::chrono::milliseconds ms) { sleeps.add(ms); });
+    thread.setPollInterval(kInterval);
+    QElapsedTimer clock;
+    clock.start();
     thread.launch(logger.get());
     QVERIFY(thread.wait(10000));
+    // Each of the four passes sleeps, the failed one included.
+    QVERIFY(clock.elapsed() >= 4 * kInterval.count());
 
     const QString rx = QStringLiteral("T5Erg::PollThread->RX from KV: | ");
     QCOMPARE(logRows(),
@@ -293,25 +242,27 @@ void TestPollThread::pollingUntilACommandFails()
     QCOMPARE(monitor->callCount("CSAFE_command"), 4);
     QCOMPARE(monitor->calls().front(), std::string("CSAFE_command(1A 01 A3 A6 B4)"));
     QCOMPARE(monitor->callCount("CSAFE_get_status"), 3);
-    QCOMPARE(sleeps.taken(), std::vector<std::chrono::milliseconds>(4, 500ms));
 }
 
+// The failed pass sleeps before the thread ends; polling counts as stopped from the failure on,
+// and a stop request cuts that sleep short.
 void TestPollThread::failingFirstCommand()
 {
     monitor->queueCommandFailure(11);
-    SleepRecord<std::pair<std::chrono::milliseconds, QStringList>> sleeps;
 
     PollThread thread;
-    thread.setSleepFunction([&](std::chrono::milliseconds ms) { sleeps.add({ ms, logRows() }); });
+    thread.setPollInterval(std::chrono::hours(1));
     thread.launch(logger.get());
-    QVERIFY(thread.wait(10000));
-
     const QString errorRow = QStringLiteral(
         "T5Erg::PollThread->Error (11): LINK_ERR The link to the monitor failed | &nbsp;");
-    const auto taken = sleeps.taken();
-    QCOMPARE(taken.size(), 1u);
-    QCOMPARE(taken.front().first, 500ms);
-    QCOMPARE(taken.front().second, QStringList { errorRow });
+    QTRY_COMPARE(logRows(), QStringList { errorRow });
+    QVERIFY(thread.isStopped());
+    QVERIFY(thread.hasFailed());
+    QVERIFY(thread.isRunning());
+    QCOMPARE(logRows(), QStringList { errorRow });
+
+    QVERIFY(!thread.requestStop()); // the failure has set the flag already
+    QVERIFY(thread.wait(10000));
     QCOMPARE(logRows(), (QStringList { errorRow, "T5Erg::PollThread->Exiting | &nbsp;" }));
     QCOMPARE(thread.meters(), 0u);
     QCOMPARE(thread.pace(), 0u);
@@ -320,27 +271,22 @@ void TestPollThread::failingFirstCommand()
     QCOMPARE(monitor->callCount("CSAFE_get_status"), 0);
 }
 
-void TestPollThread::stopDuringSleep()
+// Without a stop request the thread ends no sooner than one interval after a failed command.
+void TestPollThread::failedPassSleepsBeforeItEnds()
 {
-    monitor->setReadings(513, 500, 150);
-    SleepGate gate;
+    constexpr auto kInterval = 250ms;
+    monitor->queueCommandFailure(11);
 
     PollThread thread;
-    thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
+    thread.setPollInterval(kInterval);
+    QElapsedTimer clock;
+    clock.start();
     thread.launch(logger.get());
-    gate.waitForSleeps(1);
-    QVERIFY(thread.requestStop());
-    QVERIFY(!thread.requestStop());
-    gate.release();
     QVERIFY(thread.wait(10000));
-
+    QVERIFY2(clock.elapsed() >= kInterval.count(),
+        qPrintable(QStringLiteral("ended after %1 ms").arg(clock.elapsed())));
+    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
     QCOMPARE(monitor->callCount("CSAFE_command"), 1);
-    const QStringList rows = logRows();
-    QCOMPARE(rows.size(), 2);
-    QVERIFY(rows.first().startsWith("T5Erg::PollThread->RX from KV: | State[5] Status[0] "
-                                    "Meters[513] Pace[500] Power[150]"));
-    QCOMPARE(rows.last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
-    QVERIFY(thread.isStopped());
 }
 
 void TestPollThread::debugOffWritesNoRows()
@@ -351,7 +297,7 @@ void TestPollThread::debugOffWritesNoRows()
 
     // Without the debug log the thread has no logger at all: any row would crash.
     PollThread thread;
-    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.setPollInterval(1ms);
     thread.launch();
     QVERIFY(thread.wait(10000));
 
@@ -387,30 +333,21 @@ void TestPollThread::pollsAgainAfterAFailure()
 void TestPollThread::launchDuringTheLastPassPollsAgain()
 {
     monitor->queueCommandFailure(11);
-    SleepGate gate;
     PollThread thread;
-    thread.setSleepFunction([&gate](std::chrono::milliseconds) { gate.sleep(); });
+    thread.setPollInterval(std::chrono::hours(1));
     thread.launch();
-    gate.waitForSleeps(1);
+    QTRY_VERIFY(thread.hasFailed());
     QVERIFY(thread.isStopped());
-    QVERIFY(thread.hasFailed());
+    QVERIFY(thread.isRunning());
 
-    // The failed run still sleeps out its pass when the next challenge launches polling: the
-    // launch must wait for it to end rather than be lost. The gate opens only once the launch
-    // has been asked for, from another thread, since the launch may block until then.
+    // The failed run is still sleeping out its pass when the next challenge launches polling:
+    // the launch ends that sleep and polls again, rather than being lost or waiting for it.
     monitor->setReadings(2000, 400, 90);
-    std::atomic<bool> launching { false };
-    std::thread opener([&] {
-        while (!launching.load())
-            std::this_thread::yield();
-        gate.release();
-    });
-    launching.store(true);
     thread.launch();
-    opener.join();
-
     QTRY_COMPARE(thread.power(), 90u);
     QVERIFY(!thread.hasFailed());
+    QVERIFY(!thread.isStopped());
+    QCOMPARE(monitor->callCount("CSAFE_command"), 2);
     QVERIFY(thread.requestStop());
     QVERIFY(thread.wait(10000));
     QCOMPARE(logRows(), QStringList());
@@ -420,7 +357,7 @@ void TestPollThread::stopRightAfterLaunch()
 {
     monitor->setReadings(10, 300, 100);
     PollThread thread;
-    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.setPollInterval(1ms);
     thread.launch(logger.get());
     // Made before the thread may even have entered its loop: it must not be overwritten.
     QVERIFY(thread.requestStop());
@@ -430,16 +367,25 @@ void TestPollThread::stopRightAfterLaunch()
     QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
 }
 
+// A stop request during the sleep ends the thread at once, without another command.
 void TestPollThread::stopCutsTheSleepShort()
 {
+    monitor->setReadings(513, 500, 150);
     PollThread thread;
     thread.setPollInterval(std::chrono::hours(1));
     thread.launch(logger.get());
     QTRY_COMPARE(thread.replyCount(), 1u);
     QVERIFY(thread.requestStop());
+    QVERIFY(!thread.requestStop());
     QVERIFY(thread.wait(10000));
+
     QCOMPARE(monitor->callCount("CSAFE_command"), 1);
-    QCOMPARE(logRows().last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+    const QStringList rows = logRows();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.first().startsWith("T5Erg::PollThread->RX from KV: | State[5] Status[0] "
+                                    "Meters[513] Pace[500] Power[150]"));
+    QCOMPARE(rows.last(), QStringLiteral("T5Erg::PollThread->Exiting | &nbsp;"));
+    QVERIFY(thread.isStopped());
 }
 
 void TestPollThread::replyCountMovesWithEveryGoodReply()
@@ -451,7 +397,7 @@ void TestPollThread::replyCountMovesWithEveryGoodReply()
     monitor->queueReply(kExampleReply);
     monitor->queueCommandFailure(11);
     PollThread thread;
-    thread.setSleepFunction([](std::chrono::milliseconds) {});
+    thread.setPollInterval(1ms);
     thread.launch();
     QVERIFY(thread.wait(10000));
     QCOMPARE(thread.replyCount(), 3u);

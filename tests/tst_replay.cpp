@@ -320,12 +320,16 @@ void TestReplay::replayGivesTheSameReadings()
     const QString recording = dir.filePath(QStringLiteral("recording.html"));
     const QString replay = dir.filePath(QStringLiteral("replay.html"));
 
-    // A session with the simulated rower, 500 ms a poll on a clock of its own.
-    std::atomic<int64_t> sessionMs { 0 };
+    // A session with the simulated rower, 500 ms a poll on a clock of its own that each poll
+    // moves on; the poll that reads it the last time asks polling to stop after its pass.
+    std::atomic<int> polls { 0 };
+    PollThread *polling = nullptr; // set before polling starts
     installMonitorBackend(
-        std::make_shared<SimulatedMonitor>(RowingSession::builtIn(), [&sessionMs] {
-            return std::chrono::steady_clock::time_point(
-                std::chrono::milliseconds(sessionMs.load()));
+        std::make_shared<SimulatedMonitor>(RowingSession::builtIn(), [&polls, &polling] {
+            const int poll = polls++;
+            if (poll + 1 == kPolls)
+                polling->requestStop();
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(poll * 500));
         }));
     {
         T5Logger logger;
@@ -333,12 +337,8 @@ void TestReplay::replayGivesTheSameReadings()
         T5Erg erg;
         erg.init(true, &logger);
         erg.discoverMonitors();
-        std::atomic<int> passes { 0 };
-        erg.pollThread.setSleepFunction([&](std::chrono::milliseconds) {
-            sessionMs += 500;
-            if (++passes == kPolls)
-                erg.pollThread.requestStop();
-        });
+        polling = &erg.pollThread;
+        erg.pollThread.setPollInterval(0ms);
         QVERIFY(erg.launchPollThread());
         QVERIFY(erg.pollThread.wait(60000));
     }
@@ -353,7 +353,7 @@ void TestReplay::replayGivesTheSameReadings()
         erg.init(true, &logger);
         erg.discoverMonitors();
         QVERIFY(erg.monitorFound());
-        erg.pollThread.setSleepFunction([](std::chrono::milliseconds) {});
+        erg.pollThread.setPollInterval(0ms);
         QVERIFY(erg.launchPollThread());
         QVERIFY(erg.pollThread.wait(60000));
     }

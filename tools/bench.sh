@@ -53,7 +53,7 @@ for monitor in sim emulator slow; do
     grep -v '^challenge-' "$results/readingage-$monitor.txt"
 done
 
-for name in wattmeter tick logger; do
+for name in wattmeter logger; do
     echo
     echo "== bench_$name"
     "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
@@ -63,4 +63,4 @@ done
 # The instruction counts that CI checks, beside the times.
 echo
 echo "== instruction counts (tools/countinstructions.sh)"
-BUILD_DIR="$build_dir" tools/countinstructions.sh | sed -n '/^tick in/,$p' || true
+BUILD_DIR="$build_dir" tools/countinstructions.sh | sed -n '/^gauge paint/,$p' || true

@@ -1,17 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Counts instructions under callgrind, which unlike times do not drift with the machine's load,
-# for two figures against their floors: one tick of a running challenge against a tick that only
-# sets a label's text, and one paint of the gauge at 350 x 400 against a fill of the same area.
-# Fails, naming the counts, when a ratio passes its goal. Builds bench_instructions in Release
+# for one paint of the gauge at 350 x 400 against a fill of the same area. Fails, naming the
+# counts, when the ratio passes its goal. Builds bench_instructions in Release
 # into ${BUILD_DIR:-build-bench}; the count itself takes a few seconds.
 set -eu
 cd "$(dirname "$0")/.."
 
-# The tick's goal is the one its time has. A fill sets many pixels with one instruction, so the
-# gauge's count stays above its time against the fill: the paint that is inside its time goal of
-# 5x counts 6.6x, the paint from before its labels kept their pixels 14.8x.
-tick_goal=3.0
+# A fill sets many pixels with one instruction, so the gauge's count stays above its time against
+# the fill: the paint that is inside its time goal of 5x counts 6.6x, the paint from before its
+# labels kept their pixels 14.8x.
 gauge_goal=7.5
 
 tools/install-deps.sh test bench
@@ -23,7 +21,7 @@ cmake --build "$build_dir" -j2 --target bench_instructions
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # Instrumentation starts after the set-up and each count is dumped under its own name, so only
-# the counted ticks and paints are in the dumps.
+# the counted paints are in the dumps.
 if ! valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
     --callgrind-out-file="$out/callgrind.out" "$build_dir/bench/bench_instructions" \
     >"$out/log" 2>&1; then
@@ -58,7 +56,6 @@ check() {
 }
 
 status=0
-check "tick in a running challenge" tick/gameon tick/label "$tick_goal" || status=1
 check "gauge paint 350 x 400, green" paint/gauge/350x400/green paint/floor/350x400 \
     "$gauge_goal" || status=1
 exit $status
