@@ -11,6 +11,7 @@
 
 #include <functional>
 
+struct RowerText;
 class ConfigChallengeDialog;
 class StartChallengeDialog;
 class SummaryDialog;
@@ -58,8 +59,8 @@ private:
     friend class TickBenchmark;
 
     void openDebugLog();
-    // Says it on standard error and in a message box over the window.
-    void tellRower(const QString &text);
+    // Says it on standard error, in English, and in a message box over the window.
+    void tellRower(const RowerText &text);
     void keepAbove(QWidget *panel);
     void dockVirtualErg();
     void placeDockedVirtualErg();
