@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "challengefigures.h"
 
+#include <QCoreApplication>
+
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <limits>
 
 static_assert(std::numeric_limits<double>::is_iec559,
@@ -15,6 +18,16 @@ constexpr double kCaloriesPerWattHour = 3.4416;
 constexpr double kCaloriesPerPoundHour = 1.714;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
+// The text in the rower's language, filled printf-style as the English one.
+QString translatedText(const char *source, ...)
+{
+    va_list values;
+    va_start(values, source);
+    const QString text = QString::vasprintf(
+        qUtf8Printable(QCoreApplication::translate("ChallengeFigures", source)), values);
+    va_end(values);
+    return text;
+}
 } // namespace
 
 CalorieEstimate estimateCalories(quint32 paceReading, qint32 weightPounds, quint32 secondsRowed)
@@ -53,20 +66,22 @@ QString timeRowedText(quint32 secondsRowed)
 {
     const quint32 seconds = secondsRowed % kSecondsPerMinute;
     if (secondsRowed < quint32(kSecondsPerHour))
-        return QString::asprintf("Time Rowed: %02d:%02d", int(secondsRowed / kSecondsPerMinute),
-                                 int(seconds));
-    return QString::asprintf("Time Rowed: %d:%02d:%02d", int(secondsRowed / kSecondsPerHour),
-                             int(secondsRowed % kSecondsPerHour / kSecondsPerMinute), int(seconds));
+        return translatedText(QT_TRANSLATE_NOOP("ChallengeFigures", "Time Rowed: %02d:%02d"),
+            int(secondsRowed / kSecondsPerMinute), int(seconds));
+    return translatedText(QT_TRANSLATE_NOOP("ChallengeFigures", "Time Rowed: %d:%02d:%02d"),
+        int(secondsRowed / kSecondsPerHour),
+        int(secondsRowed % kSecondsPerHour / kSecondsPerMinute), int(seconds));
 }
 
 QString metersRowedText(quint32 tenthsOfMetres)
 {
-    return QString::asprintf("Meters Rowed: %d", int(tenthsOfMetres / 10));
+    return translatedText(
+        QT_TRANSLATE_NOOP("ChallengeFigures", "Meters Rowed: %d"), int(tenthsOfMetres / 10));
 }
 
 QString caloriesBurnedText(int calories)
 {
-    return QString::asprintf("Calories Burned: %d", calories);
+    return translatedText(QT_TRANSLATE_NOOP("ChallengeFigures", "Calories Burned: %d"), calories);
 }
 
 QString calorieLogText(const CalorieEstimate &estimate)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "debuglogchoice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -38,18 +39,24 @@ QString proposedDebugLogFile(const QString &currentFolder, const QString &homeFo
     return QDir(folder).filePath(QStringLiteral("debug.html"));
 }
 
-QString recordingChosenText(const QString &recording)
+RowerText recordingChosenText(const QString &recording)
 {
-    return QStringLiteral("%1 is the recording being played back; a debug log written there would "
-                          "replace it. Choose another file for the debug log.")
-        .arg(QDir::toNativeSeparators(recording));
+    constexpr char text[] = QT_TRANSLATE_NOOP("DebugLogChoice",
+        "%1 is the recording being played back; a debug log "
+        "written there would replace it. Choose another "
+        "file for the debug log.");
+    const QString path = QDir::toNativeSeparators(recording);
+    return { QString::fromLatin1(text).arg(path),
+        QCoreApplication::translate("DebugLogChoice", text).arg(path) };
 }
 
-QString logNotOpenedText(const QString &fileName, const QString &reason)
+RowerText logNotOpenedText(const QString &fileName, const QString &reason)
 {
-    return QStringLiteral("The debug log %1 cannot be opened: %2. The game goes on without a "
-                          "debug log.")
-        .arg(QDir::toNativeSeparators(fileName), reason);
+    constexpr char text[] = QT_TRANSLATE_NOOP("DebugLogChoice",
+        "The debug log %1 cannot be opened: %2. The game goes on without a debug log.");
+    const QString path = QDir::toNativeSeparators(fileName);
+    return { QString::fromLatin1(text).arg(path, reason),
+        QCoreApplication::translate("DebugLogChoice", text).arg(path, reason) };
 }
 
 QString noLogChosenText()

@@ -19,9 +19,17 @@ bool isSameFile(const QString &path, const QString &otherPath);
 // may be one that only root may write.
 QString proposedDebugLogFile(const QString &currentFolder, const QString &homeFolder);
 
+// A text for the rower, in English for standard error and in the rower's language for a window.
+struct RowerText
+{
+    QString english;
+    QString translated;
+};
+
 // What the rower is told, in a message box and on standard error.
-QString recordingChosenText(const QString &recording);
-QString logNotOpenedText(const QString &fileName, const QString &reason);
+RowerText recordingChosenText(const QString &recording);
+RowerText logNotOpenedText(const QString &fileName, const QString &reason);
+// Said on standard error only.
 QString noLogChosenText();
 
 #endif // DEBUGLOGCHOICE_H

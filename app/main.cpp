@@ -4,10 +4,12 @@
 #include "app/displaycheck.h"
 #include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
+#include "app/translations.h"
 #include "app/version.h"
 #include "app/versionswitch.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QSettings>
 
 #include <cstdio>
@@ -39,6 +41,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Powerhold"));
     QCoreApplication::setApplicationName(QStringLiteral("Powerhold"));
     QCoreApplication::setApplicationVersion(QStringLiteral(POWERHOLD_VERSION));
+    // The windows in the rower's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the lines on
+    // standard error and the debug log stay English.
+    installTranslations(&application, QLocale::system());
     // Qt has taken its own options (-platform and the like) out of the arguments by now.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     for (const QString &complaint : commandLine.complaints)

@@ -102,14 +102,16 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
             QString::asprintf("Target Watts: %d, User Weight: %d", int(targetWatts), userWeight));
     wattmeter->setTarget(int(targetWatts));
 
-    const QString instructions = QString::asprintf(
-        "Row as long as you can without dropping below %d Watts.  Once the watt meter drops "
-        "into the red, the challenge is over. Good Luck!",
-        int(targetWatts));
+    constexpr char instructions[]
+        = QT_TR_NOOP("Row as long as you can without dropping below %d Watts.  Once the watt meter "
+                     "drops into the red, the challenge is over. Good Luck!");
     challenge.configure(targetWatts, userWeight);
-    startDialog->instructionsLabel->setText(instructions);
+    startDialog->instructionsLabel->setText(
+        QString::asprintf(qUtf8Printable(tr(instructions)), int(targetWatts)));
+    // The log is read by the maintainer: in English, whatever the rower's language.
     if (debugMode)
-        logger.logEvent("Launching User Information Dialog", instructions);
+        logger.logEvent(
+            "Launching User Information Dialog", QString::asprintf(instructions, int(targetWatts)));
     startDialog->show();
     if (monitor.setVirtualErgPower)
         steerVirtualErg(monitor.setVirtualErgPower);
@@ -215,10 +217,10 @@ void PowerholdDialog::resizeEvent(QResizeEvent *event)
         placeDockedVirtualErg();
 }
 
-void PowerholdDialog::tellRower(const QString &text)
+void PowerholdDialog::tellRower(const RowerText &text)
 {
-    std::fprintf(stderr, "Powerhold: %s\n", qPrintable(text));
-    QMessageBox::warning(this, tr("Log File"), text);
+    std::fprintf(stderr, "Powerhold: %s\n", qPrintable(text.english));
+    QMessageBox::warning(this, tr("Log File"), text.translated);
 }
 
 qint32 PowerholdDialog::configuredWeight() const
@@ -347,9 +349,9 @@ void PowerholdDialog::showFigures()
 // anything else ends the program.
 void PowerholdDialog::finishChallenge()
 {
-    timeRowedLabel->setText(QStringLiteral("Time Rowed:"));
-    metersRowedLabel->setText(QStringLiteral("Meters Rowed:"));
-    caloriesBurnedLabel->setText(QStringLiteral("Calories Burned:"));
+    timeRowedLabel->setText(tr("Time Rowed:"));
+    metersRowedLabel->setText(tr("Meters Rowed:"));
+    caloriesBurnedLabel->setText(tr("Calories Burned:"));
     currentWattsLabel->setText(QString());
     wattmeter->setWatts(0);
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+struct RowerText;
 class ConfigChallengeDialog;
 class StartChallengeDialog;
 class SummaryDialog;
@@ -46,8 +47,8 @@ private slots:
 
 private:
     void openDebugLog();
-    // Says it on standard error and in a message box over the window.
-    void tellRower(const QString &text);
+    // Says it on standard error, in English, and in a message box over the window.
+    void tellRower(const RowerText &text);
     void keepAbove(QWidget *panel);
     void dockVirtualErg();
     void placeDockedVirtualErg();

@@ -174,9 +174,9 @@ void TestDebugLogFile::recordingIsNeverTheLog()
     QFile kept(recording);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("not a log, but it must stay"));
-    const QString told = recordingChosenText(recording);
-    QVERIFY2(messages->contains(told), qPrintable(messages->join('\n')));
-    QCOMPARE(printed.count(("Powerhold: " + told + "\n").toLocal8Bit()), 1);
+    const RowerText told = recordingChosenText(recording);
+    QVERIFY2(messages->contains(told.translated), qPrintable(messages->join('\n')));
+    QCOMPARE(printed.count(("Powerhold: " + told.english + "\n").toLocal8Bit()), 1);
     if (!later.isEmpty()) {
         QFile log(dir.filePath(later));
         QVERIFY(log.open(QIODevice::ReadOnly));

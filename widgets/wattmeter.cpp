@@ -32,7 +32,7 @@ constexpr int kFramePenWidth = 3;
 
 QString wattsText(int watts)
 {
-    return QString::asprintf("%d Watts", watts);
+    return QString::asprintf(qUtf8Printable(WattMeter::tr("%d Watts")), watts);
 }
 
 // Whether the painter puts each of the widget's pixels on one pixel of the device, unblended.
@@ -228,8 +228,8 @@ void WattMeter::paintLabels(QPainter &painter, const WattMeterScale &scale)
     const auto box = [](int top) { return QRect(0, top, kTextWidth, kTextHeight); };
     m_labels[TargetLabel].draw(painter, box(scale.targetY - kTextHeight / 2), m_targetText);
     m_labels[UpperLabel].draw(painter, box(scale.upperY - kTextHeight / 2), m_upperText);
-    m_labels[ZeroLabel].draw(painter, box(height() - kTextHeight), QStringLiteral("0 Watts"));
-    m_labels[TopLabel].draw(painter, box(0), QStringLiteral("400 Watts"));
+    m_labels[ZeroLabel].draw(painter, box(height() - kTextHeight), tr("0 Watts"));
+    m_labels[TopLabel].draw(painter, box(0), tr("400 Watts"));
 }
 
 // Stroked even on whole pixels: a line of odd width beyond one has its edges on half pixels, and
