@@ -4,7 +4,7 @@
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
 #include "monitorlib/monitorerrors.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 #include "startupanswers.h"
 
 #include <QFile>
@@ -130,7 +130,7 @@ void TestChallenge::tickIntoSummary()
         SummaryDialog *summary = window->findChild<SummaryDialog *>();
         QVERIFY(summary->isVisible());
         summaryTexts = QStringList { summary->labelTime->text(), summary->labelMeters->text(),
-                                     summary->labelCalories->text() };
+            summary->labelCalories->text() };
         QTest::mouseClick(summary->resetButton, Qt::LeftButton);
     });
     tick();
@@ -153,7 +153,7 @@ void TestChallenge::challengeBeginsAtTheFourthTick()
     tick();
     QVERIFY(window->erg.monitorFound());
     const QList<int> expected = { APPSTATE_CAPTUREBOGUSWATTS, APPSTATE_WAITFORVALIDWATTS,
-                                  APPSTATE_WAITFORTARGETWATTS, APPSTATE_GAMEON };
+        APPSTATE_WAITFORTARGETWATTS, APPSTATE_GAMEON };
     tick(); // APPSTATE_CONFIGURED: launches the poll thread
     QCOMPARE(window->appState, expected.at(0));
     QTRY_VERIFY(!poll().isStopped());
@@ -265,9 +265,11 @@ void TestChallenge::configurationIsRead_data()
     QTest::addColumn<bool>("escape"); // closed with Escape instead of "Start!"
 
     QTest::newRow("80 W challenge") << "175" << QString() << 175 << 80 << false;
-    QTest::newRow("custom 250 W") << "150" << "250" << 150 << 250 << false;
+    QTest::newRow("custom 250 W") << "150"
+                                  << "250" << 150 << 250 << false;
     // "Start!" refuses an empty custom target; Escape leaves the fields to be read as they are.
-    QTest::newRow("custom left empty, Escape") << "150" << "" << 150 << 0 << true;
+    QTest::newRow("custom left empty, Escape") << "150"
+                                               << "" << 150 << 0 << true;
     QTest::newRow("80 W, Escape") << "160" << QString() << 160 << 80 << true;
 }
 
@@ -289,9 +291,9 @@ void TestChallenge::configurationIsRead()
     const auto *panel = window->findChild<StartChallengeDialog *>();
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->instructionsLabel->text(),
-             QString::asprintf("Row as long as you can without dropping below %d Watts.  Once the "
-                               "watt meter drops into the red, the challenge is over. Good Luck!",
-                               target));
+        QString::asprintf("Row as long as you can without dropping below %d Watts.  Once the "
+                          "watt meter drops into the red, the challenge is over. Good Luck!",
+            target));
 }
 
 void TestChallenge::statisticsFollowTheRower()
@@ -356,7 +358,7 @@ void TestChallenge::tryAgainStartsOver()
     now += 1'000;
     tickIntoSummary();
     QCOMPARE(summaryTexts,
-             QStringList({ "Time Rowed: 00:31", "Meters Rowed: 160", "Calories Burned: 2" }));
+        QStringList({ "Time Rowed: 00:31", "Meters Rowed: 160", "Calories Burned: 2" }));
     // The summary's answer came from this tick: the tail shows its reading.
     QCOMPARE(window->appState, int(APPSTATE_CONFIGURED));
     QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("20"));
@@ -409,10 +411,10 @@ void TestChallenge::summaryOpensOverTheWindow()
         tick();
         QCOMPARE(offsets.size(), round + 1);
         QVERIFY2(offsets.last().manhattanLength() <= 1,
-                 qPrintable(QStringLiteral("round %1: %2, %3 from the centre")
-                                .arg(round + 1)
-                                .arg(offsets.last().x())
-                                .arg(offsets.last().y())));
+            qPrintable(QStringLiteral("round %1: %2, %3 from the centre")
+                           .arg(round + 1)
+                           .arg(offsets.last().x())
+                           .arg(offsets.last().y())));
     }
 }
 
@@ -512,9 +514,9 @@ void TestChallenge::debugLogHoldsTheWholeChallenge()
     for (const auto &match : stateCell.globalMatch(log))
         states << match.captured(1);
     QCOMPARE(states,
-             QStringList({ "APPSTATE_CONFIGURED", "APPSTATE_CAPTUREBOGUSWATTS",
-                           "APPSTATE_WAITFORVALIDWATTS", "APPSTATE_WAITFORTARGETWATTS",
-                           "APPSTATE_GAMEON", "APPSTATE_GAMEOVER" }));
+        QStringList(
+            { "APPSTATE_CONFIGURED", "APPSTATE_CAPTUREBOGUSWATTS", "APPSTATE_WAITFORVALIDWATTS",
+                "APPSTATE_WAITFORTARGETWATTS", "APPSTATE_GAMEON", "APPSTATE_GAMEOVER" }));
     QVERIFY(log.contains("Calories Burned Computation"));
     QVERIFY(log.contains("No KV Detected, retrying"));
     QVERIFY(log.contains("Launching Erg Communications Thread"));
