@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(complaint));
     const QSettings settings;
     selectMonitorChoice(
-        resolveMonitorChoice(commandLine.monitor, monitorVariable(), monitorSetting(settings)),
+        resolveMonitorChoice(commandLine.monitor, monitorVariable(), settingsFileMonitor(settings)),
         settings.fileName());
 
     PowerholdDialog window(nullptr, debugSwitch(QCoreApplication::arguments()));

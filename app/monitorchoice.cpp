@@ -33,7 +33,7 @@ QString settingsFilePath()
         .fileName();
 }
 
-std::optional<QString> monitorSetting(const QSettings &settings)
+std::optional<QString> settingsFileMonitor(const QSettings &settings)
 {
     const QVariant value = settings.value(QLatin1String(kMonitorSettingsKey));
     if (!value.isValid())

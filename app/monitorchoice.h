@@ -31,7 +31,7 @@ MonitorChoice resolveMonitorChoice(const std::optional<QString> &commandLine,
 // The user's settings file, ~/.config/Powerhold/Powerhold.conf on Linux.
 QString settingsFilePath();
 // The value of the settings file's "monitor" key, if it has one.
-std::optional<QString> monitorSetting(const QSettings &settings);
+std::optional<QString> settingsFileMonitor(const QSettings &settings);
 // The variable's value, if it is set.
 std::optional<QString> monitorVariable();
 

@@ -143,7 +143,7 @@ void PowerholdDialog::steerVirtualErg(const std::function<void(int)> &setPower)
 void PowerholdDialog::openDebugLog()
 {
     // Opening the log empties its file: never the recording that the monitor plays back.
-    const QString recording = replayedRecording(QString::fromStdString(monitorSetting()));
+    const QString recording = replayedRecording(QString::fromStdString(selectedMonitorSetting()));
     QString fileName;
     for (;;) {
         fileName = QFileDialog::getSaveFileName(this, tr("Log File"),

@@ -121,8 +121,8 @@ public:
     {
         const QString session = folder.filePath(QStringLiteral("session.txt"));
         writeBenchSession(session);
-        process.start(QStringLiteral(POWERHOLD_BENCH_EMULATOR),
-            { QStringLiteral("--session"), session });
+        process.start(
+            QStringLiteral(POWERHOLD_BENCH_EMULATOR), { QStringLiteral("--session"), session });
         if (process.waitForReadyRead(kEmulatorStartMs) && process.canReadLine())
             device = QString::fromLocal8Bit(process.readLine()).trimmed().toStdString();
     }
@@ -148,7 +148,7 @@ std::shared_ptr<TaggingMonitor> chosenMonitor(const QString &kind, EmulatedMonit
             std::make_unique<SimulatedMonitor>(std::move(session)), kSlowMonitorDelay);
     if (kind == QLatin1String("emulator") && emulator && !emulator->device.empty())
         return std::make_shared<TaggingMonitor>(
-            chooseMonitorBackend(("serial:" + emulator->device).c_str()).backend);
+            chooseMonitorBackend(("serial:" + emulator->device).c_str(), "the emulator").backend);
     return nullptr;
 }
 
@@ -188,8 +188,7 @@ int main(int argc, char *argv[])
     std::printf("%-44s %12s   %10s\n", "figure", "measured", "bound");
     if (kind == QLatin1String("slow")) {
         // A monitor slower than a tick: one command per tick, neither piling up nor spinning.
-        const bool onceATick
-            = period >= kTickMilliseconds - 1 && period <= kTickMilliseconds * 1.1;
+        const bool onceATick = period >= kTickMilliseconds - 1 && period <= kTickMilliseconds * 1.1;
         std::printf("%-44s %9.1f ms   %s  %s\n", "mean poll period", period, "about one tick",
             onceATick ? "ok" : "MISSED");
     } else {

@@ -5,6 +5,7 @@
 // challenge runs for as long as the measurement lasts. The simulated rower rows steadily unless
 // POWERHOLD_MONITOR says otherwise.
 
+#include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "benchsession.h"
 #include "challengewatcher.h"
@@ -19,11 +20,11 @@ int main(int argc, char *argv[])
 {
     useOffscreenPlatform();
     QTemporaryDir folder;
-    if (qEnvironmentVariableIsEmpty("POWERHOLD_MONITOR")) {
-        qputenv("POWERHOLD_MONITOR",
-            writeBenchSession(folder.filePath(QStringLiteral("session.txt"))).toLocal8Bit());
-    }
+    std::optional<QString> monitor = monitorVariable();
+    if (!monitor || monitor->isEmpty())
+        monitor = writeBenchSession(folder.filePath(QStringLiteral("session.txt")));
     QApplication application(argc, argv);
+    selectMonitorChoice(resolveMonitorChoice(std::nullopt, monitor, std::nullopt), QString());
     FirstFrameProbe probe;
     answerConfiguration();
     PowerholdDialog window(nullptr, false);

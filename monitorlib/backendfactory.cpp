@@ -151,10 +151,6 @@ constexpr const char *kAcceptedForms
 BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
 {
     const std::string value = setting ? setting : "";
-    const std::string named = name.empty() ? "POWERHOLD_MONITOR=" + value : name;
-    if (value.empty())
-        return makeSimulated(std::nullopt, named);
-
     const std::size_t colon = value.find(':');
     const std::string prefix = value.substr(0, colon);
     std::optional<std::string> argument;
@@ -162,8 +158,8 @@ BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
         argument = value.substr(colon + 1);
     for (const BackendForm &form : kForms) {
         if (form.prefix == prefix)
-            return form.make ? form.make(argument, named)
-                             : makeInModule(form.module, argument, named);
+            return form.make ? form.make(argument, name)
+                             : makeInModule(form.module, argument, name);
     }
-    return refusedBackend(kMonitorBadSetting, named + " is not accepted; use " + kAcceptedForms);
+    return refusedBackend(kMonitorBadSetting, name + " is not accepted; use " + kAcceptedForms);
 }

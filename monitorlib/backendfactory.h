@@ -17,11 +17,10 @@ struct BackendChoice
     std::string notice {}; // one line for the user about a setting taken with a reservation
 };
 
-// Chooses the backend that a monitor setting asks for (null or empty: the simulated rower with
-// its built-in session). Each form is a prefix with an optional ":ARGUMENT". name is how the
-// messages name the setting ("--monitor sim:x"); empty: as the value of POWERHOLD_MONITOR.
+// Chooses the backend that a monitor setting asks for. Each form is a prefix with an optional
+// ":ARGUMENT". name is how the messages name the setting ("--monitor sim:x").
 // usb, serial, tcp and ble (and auto's look on USB) are made by their module, opened the first
 // time they are chosen (monitormodules.h); a module that cannot be opened refuses its setting.
-BackendChoice chooseMonitorBackend(const char *setting, const std::string &name = {});
+BackendChoice chooseMonitorBackend(const char *setting, const std::string &name);
 
 #endif // BACKENDFACTORY_H

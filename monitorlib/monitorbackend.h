@@ -11,7 +11,7 @@ enum class MonitorModel { KV20, KV30 };
 enum class IdentityField { FirmwareVersion, HardwareVersion, SerialNumber };
 
 // What stands behind the monitor library's functions: a simulated rower, no monitor at all, a
-// scripted monitor for tests, a real monitor on a serial port or a recorded session. The library
+// real monitor on a serial port or a recorded session, or a test's own monitor. The library
 // checks arguments, bounds the caller's buffers and serialises calls; a backend only answers. Codes
 // are those of monitorerrors.h.
 class MonitorBackend

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -91,28 +90,23 @@ std::function<void(int)> virtualErgLever(const std::shared_ptr<MonitorBackend> &
     };
 }
 
-// The selection the program made, or the one POWERHOLD_MONITOR makes. With libraryMutex held.
-MonitorSelection currentSelection()
-{
-    if (selectedMonitor)
-        return *selectedMonitor;
-    const char *value = std::getenv("POWERHOLD_MONITOR");
-    if (!value || !*value)
-        return { "sim", {}, "the default" };
-    return { value, {}, "from POWERHOLD_MONITOR" };
-}
-
 // Sets up the selected monitor, or says why it cannot. With libraryMutex held.
 uint16_t chooseBackend()
 {
-    const MonitorSelection selection = currentSelection();
+    if (!selectedMonitor) {
+        activeBackend.reset();
+        monitorSetUp = {};
+        refusalCode = kMonitorNotInitialised;
+        refusalText = "No monitor was selected";
+        return refusalCode;
+    }
+    const MonitorSelection selection = *selectedMonitor;
     BackendChoice choice = chooseMonitorBackend(selection.setting.c_str(), selection.name);
     settingDescription = selection.setting + " (" + selection.reason + ")";
     monitorSetUp.description
         = settingDescription + (choice.detail.empty() ? "" : ": " + choice.detail);
     monitorSetUp.simulated = choice.backend && choice.backend->simulated();
-    if (selectedMonitor)
-        std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
+    std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
     activeBackend = std::move(choice.backend);
     monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
     refusalCode = choice.error;
@@ -133,10 +127,10 @@ uint16_t chooseBackend()
 
 } // namespace
 
-std::string monitorSetting()
+std::string selectedMonitorSetting()
 {
     const std::lock_guard lock(libraryMutex);
-    return currentSelection().setting;
+    return selectedMonitor ? selectedMonitor->setting : std::string();
 }
 
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend)
@@ -261,8 +255,7 @@ std::optional<MonitorInUse> switchToLateMonitor()
     monitorSetUp.simulated = activeBackend->simulated();
     monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
     refusalCode = kMonitorOk;
-    if (selectedMonitor)
-        std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
+    std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
     return monitorSetUp;
 }
 
@@ -297,8 +290,8 @@ uint16_t tkcmdsetDDI_discover_kv20s(const char *productName, uint16_t startAddre
         *count = found;
         return result;
     }
-    const std::optional<std::string> notice = discoveryNotice(
-        result, backend->errorText(result).value_or(monitorErrorText(result)), monitorSetting());
+    const std::optional<std::string> notice = discoveryNotice(result,
+        backend->errorText(result).value_or(monitorErrorText(result)), selectedMonitorSetting());
     if (notice)
         rowerNotices.add(*notice);
     return result;

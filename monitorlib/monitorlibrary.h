@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-// Puts backend behind the library's functions at once, ahead of any choice from
-// POWERHOLD_MONITOR: tkcmdsetDDI_init keeps it and only asks it for its result. A null backend
-// ends that: the library is uninitialised again and the next tkcmdsetDDI_init reads the
-// environment.
+// For tests: puts backend behind the library's functions at once, ahead of the program's
+// selection: tkcmdsetDDI_init keeps it and only asks it for its result. A null backend ends that:
+// the library is uninitialised again and the next tkcmdsetDDI_init sets up the selection.
 void installMonitorBackend(std::shared_ptr<MonitorBackend> backend);
 
 class AutoMonitorSwitch;
@@ -32,13 +31,13 @@ struct MonitorSelection
     std::string reason;
 };
 
-// Makes the next tkcmdsetDDI_init set up this selection instead of reading POWERHOLD_MONITOR, and
-// say on standard error which monitor it set up and why. Nothing: back to the variable.
+// The one way to tell the library which monitor to use: the next tkcmdsetDDI_init sets up this
+// selection and says on standard error which monitor it set up and why. The library has no
+// setting of its own: with nothing selected, tkcmdsetDDI_init refuses with NOT_INIT_ERR.
 void selectMonitor(std::optional<MonitorSelection> selection);
 
-// The monitor setting that tkcmdsetDDI_init sets up: the program's selection, else
-// POWERHOLD_MONITOR's value, else the default.
-std::string monitorSetting();
+// The setting of the selection that tkcmdsetDDI_init sets up; empty while none is selected.
+std::string selectedMonitorSetting();
 
 // What the last tkcmdsetDDI_init set up: the monitor in words ("sim (the default)"), whether its
 // readings come from the simulated rower, and when it is the virtual erg, the hand on its power

@@ -3,7 +3,7 @@
 #define SCRIPTEDMONITORTEST_H
 
 #include "log/t5logger.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 
 #include <QObject>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "logrows.h"
 #include "monitorlib/automonitorswitch.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 #include "startupanswers.h"
 
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "logrows.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 #include "startupanswers.h"
 
 #include <QFile>

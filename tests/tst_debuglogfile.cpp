@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/debuglogchoice.h"
+#include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "monitorlib/monitorlibrary.h"
 #include "standarderror.h"
@@ -34,13 +35,12 @@ private slots:
 void TestDebugLogFile::initTestCase()
 {
     registerFontSubstitutions();
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
 }
 
 void TestDebugLogFile::cleanup()
 {
-    selectMonitor(std::nullopt);
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
 }
 
 void TestDebugLogFile::replayedRecording_data()
@@ -105,37 +105,39 @@ void TestDebugLogFile::logFileThatCannotBeOpened()
     StandardErrorCapture standardError;
     PowerholdDialog window(nullptr, true);
     const QString printed = QString::fromLocal8Bit(standardError.text());
+    // Said before the monitor is set up, which is said next.
+    const QString monitorLine
+        = QStringLiteral("Powerhold: monitor none (from POWERHOLD_MONITOR)\n");
 
     QCOMPARE(window.wattmeter->target(), 80);
     if (reason.isEmpty()) {
         QCOMPARE(*messages, QStringList());
         QCOMPARE(printed,
             QStringLiteral("Powerhold: No file was chosen for the debug log. The "
-                           "game goes on without a debug log.\n"));
+                           "game goes on without a debug log.\n")
+                + monitorLine);
         return;
     }
     const QString text = QStringLiteral("The debug log %1 cannot be opened: %2. The game goes on "
                                         "without a debug log.")
                              .arg(logFile, reason);
     QCOMPARE(*messages, QStringList { text });
-    QCOMPARE(printed, "Powerhold: " + text + "\n");
+    QCOMPARE(printed, "Powerhold: " + text + "\n" + monitorLine);
 }
 
 void TestDebugLogFile::recordingIsNeverTheLog_data()
 {
     QTest::addColumn<QString>("chosen"); // the rower's first answer, within the folder
     QTest::addColumn<QString>("later"); // the answer when asked again; empty: cancel
-    // The replay comes from the program's own selection (--monitor or the settings file)
-    // rather than from POWERHOLD_MONITOR.
-    QTest::addColumn<bool>("selected");
 
-    // clang-format off
-    QTest::newRow("the same path") << "recording.html" << "debug.html" << false;
-    QTest::newRow("another spelling") << "sub/../recording.html" << "debug.html" << false;
-    QTest::newRow("a link to it") << "link.html" << "debug.html" << false;
-    QTest::newRow("then cancelled") << "recording.html" << "" << false;
-    QTest::newRow("selected replay") << "recording.html" << "debug.html" << true;
-    // clang-format on
+    QTest::newRow("the same path") << "recording.html"
+                                   << "debug.html";
+    QTest::newRow("another spelling") << "sub/../recording.html"
+                                      << "debug.html";
+    QTest::newRow("a link to it") << "link.html"
+                                  << "debug.html";
+    QTest::newRow("then cancelled") << "recording.html"
+                                    << "";
 }
 
 // The debug log's file is emptied when it opens: the recording being played back must never be
@@ -144,7 +146,6 @@ void TestDebugLogFile::recordingIsNeverTheLog()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, later);
-    QFETCH(bool, selected);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     const QString recording = dir.filePath(QStringLiteral("recording.html"));
@@ -153,11 +154,8 @@ void TestDebugLogFile::recordingIsNeverTheLog()
     file.write("not a log, but it must stay");
     file.close();
     QVERIFY(QFile::link(recording, dir.filePath(QStringLiteral("link.html"))));
-    const std::string replay = "replay:" + recording.toStdString();
-    if (selected)
-        selectMonitor(MonitorSelection { replay, "--monitor " + replay, "from --monitor" });
-    else
-        qputenv("POWERHOLD_MONITOR", replay.c_str());
+    selectMonitorChoice(
+        { QStringLiteral("replay:") + recording, MonitorSource::CommandLine }, QString());
 
     auto messages = std::make_shared<QStringList>();
     StartUpAnswers answers;

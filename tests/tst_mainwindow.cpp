@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/challengefigures.h"
+#include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
@@ -67,7 +68,7 @@ void TestMainWindow::initTestCase()
     // The faces the program uses, so that the layout's minimum width is the real one; and no
     // monitor, so that no tick changes what the window shows.
     registerFontSubstitutions();
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
 }
 
 void TestMainWindow::init()
@@ -94,8 +95,8 @@ void TestMainWindow::numberStartsRed()
     window.resize(1014, 662);
     QLabel *number = window.currentWattsLabel;
     QCOMPARE(number->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
-    QCOMPARE(number->palette().color(QPalette::Disabled, QPalette::WindowText),
-             QColor(118, 116, 108));
+    QCOMPARE(
+        number->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(118, 116, 108));
 
     // What is painted: the digit's pixels are red on white.
     const QImage image = number->grab().toImage();
@@ -206,7 +207,7 @@ void TestMainWindow::minimumSizesHoldWhenSmall()
     QVERIFY(window.wattmeter->width() >= 350);
     QVERIFY(window.wattmeter->height() >= 400);
     for (const QLabel *label :
-         { window.timeRowedLabel, window.metersRowedLabel, window.caloriesBurnedLabel })
+        { window.timeRowedLabel, window.metersRowedLabel, window.caloriesBurnedLabel })
         QVERIFY(label->width() >= 340);
 }
 
@@ -241,9 +242,9 @@ void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
     QFETCH(bool, shown);
     QFETCH(QString, title);
 
-    qputenv("POWERHOLD_MONITOR", monitor);
+    selectMonitorChoice({ QString::fromLocal8Bit(monitor), MonitorSource::Environment }, QString());
     PowerholdDialog window(nullptr, false);
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
     window.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto *dialog = window.findChild<VirtualErgDialog *>();
@@ -268,9 +269,9 @@ void TestMainWindow::virtualErgDialogOnlyForTheVirtualErg()
 
 void TestMainWindow::virtualErgSliderSetsThePower()
 {
-    qputenv("POWERHOLD_MONITOR", "virtual");
+    selectMonitorChoice({ QStringLiteral("virtual"), MonitorSource::Environment }, QString());
     PowerholdDialog window(nullptr, false);
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
     window.showMaximized();
     auto *dialog = window.findChild<VirtualErgDialog *>();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -371,9 +372,9 @@ void TestMainWindow::monitorProblemIsToldOnceBesideTheGame()
         }
         setting.replace('@', device);
     }
-    qputenv("POWERHOLD_MONITOR", setting);
+    selectMonitorChoice({ QString::fromLocal8Bit(setting), MonitorSource::Environment }, QString());
     PowerholdDialog window(nullptr, false);
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
     window.findChild<QTimer *>()->stop();
     const auto tick
         = [&window] { return QMetaObject::invokeMethod(&window, "updateCurrentWatts"); };

@@ -27,7 +27,6 @@ private slots:
 void TestMonitorChoice::cleanup()
 {
     selectMonitor(std::nullopt);
-    qunsetenv("POWERHOLD_MONITOR");
 }
 
 void TestMonitorChoice::precedence_data()
@@ -124,7 +123,7 @@ void TestMonitorChoice::settingsFile()
     file.write(contents);
     file.close();
     const QSettings settings(path, QSettings::IniFormat);
-    const std::optional<QString> value = monitorSetting(settings);
+    const std::optional<QString> value = settingsFileMonitor(settings);
     QCOMPARE(value.has_value(), !monitor.isNull());
     if (value)
         QCOMPARE(*value, monitor);

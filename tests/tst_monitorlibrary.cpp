@@ -3,7 +3,7 @@
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "monitorlib/rowernotices.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,7 +63,7 @@ private slots:
 void TestMonitorLibrary::cleanup()
 {
     removeScriptedMonitor();
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
 }
 
 void TestMonitorLibrary::errorNamesAndTexts()
@@ -157,8 +157,12 @@ void TestMonitorLibrary::badArguments()
     QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, nullptr, reply), kMonitorBadArgument);
     QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, &length, nullptr), kMonitorBadArgument);
 
-    // Nothing installed and no initialisation: every call fails cleanly.
+    // Nothing installed and no initialisation: every call fails cleanly. The library has no
+    // monitor of its own to fall back on: until the program selects one, initialisation refuses
+    // too, without a word.
     removeScriptedMonitor();
+    QCOMPARE(
+        standardError([] { QCOMPARE(tkcmdsetDDI_init(), kMonitorNotInitialised); }), QByteArray());
     QCOMPARE(tkcmdsetDDI_discover_kv20s("Tarvelo Kinoview 20 (KV20)", 0, &count),
         kMonitorNotInitialised);
     QCOMPARE(tkcmdsetCSAFE_command(0, 1, command, &length, reply), kMonitorNotInitialised);
@@ -166,7 +170,7 @@ void TestMonitorLibrary::badArguments()
 
 void TestMonitorLibrary::backendChoice_data()
 {
-    QTest::addColumn<QByteArray>("setting"); // null: unset
+    QTest::addColumn<QByteArray>("setting");
     QTest::addColumn<QByteArray>("sessionFile"); // written to the file that @ stands for
     QTest::addColumn<int>("initResult");
     QTest::addColumn<int>("kv20Result");
@@ -174,10 +178,6 @@ void TestMonitorLibrary::backendChoice_data()
     QTest::addColumn<int>("kv30Result");
     QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("unset: simulated rower")
-        << QByteArray() << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
-    QTest::newRow("empty: simulated rower")
-        << QByteArray("") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
     QTest::newRow("sim") << QByteArray("sim") << QByteArray() << 0 << 0 << 1 << 0 << QByteArray();
     QTest::newRow("sim with a session file")
         << QByteArray("sim:@") << QByteArray("0,100\n") << 0 << 0 << 1 << 0 << QByteArray();
@@ -299,14 +299,17 @@ void TestMonitorLibrary::backendChoice()
     }
     setting.replace('@', path);
     message.replace('@', path);
-    if (setting.isNull())
-        qunsetenv("POWERHOLD_MONITOR");
-    else
-        qputenv("POWERHOLD_MONITOR", setting);
+    // As the program hands over a value of POWERHOLD_MONITOR.
+    selectMonitor(MonitorSelection { setting.toStdString(),
+        "POWERHOLD_MONITOR=" + setting.toStdString(), "from POWERHOLD_MONITOR" });
 
     takeRowerNotices();
     uint16_t result = 0;
-    QCOMPARE(standardError([&result] { result = tkcmdsetDDI_init(); }), message);
+    const QByteArray errors = standardError([&result] { result = tkcmdsetDDI_init(); });
+    // The monitor set up, or the setting refused, is said first.
+    const QByteArray announced = "Powerhold: monitor " + setting + " (from POWERHOLD_MONITOR)";
+    QVERIFY2(errors.startsWith(announced), errors.constData());
+    QCOMPARE(errors.mid(errors.indexOf('\n') + 1), message);
     QCOMPARE(result, initResult);
     // A refused setting is also said once in the window, which points to the README.
     if (result != 0) {
@@ -338,7 +341,7 @@ void TestMonitorLibrary::backendChoice()
 
 void TestMonitorLibrary::simulatedPollReply()
 {
-    qputenv("POWERHOLD_MONITOR", "sim");
+    selectMonitor(MonitorSelection { "sim", "--monitor sim", "from --monitor" });
     QCOMPARE(tkcmdsetDDI_init(), 0);
     QCOMPARE(tkcmdsetCSAFE_init_protocol(100), 0);
     char serial[256] = {};
@@ -376,24 +379,26 @@ void TestMonitorLibrary::noticesSayWhatToDo_data()
     const QByteArray denied = "Cannot open @: Permission denied";
     QTest::newRow("serial port of a group")
         << int(kMonitorPortDenied) << QByteArray("serial:@")
-        << QByteArrayList { denied + ". Join the group dialout that owns @ (sudo usermod -aG "
-                                     "dialout $USER), then log out and back in.",
+        << QByteArrayList { denied
+                   + ". Join the group dialout that owns @ (sudo usermod -aG "
+                     "dialout $USER), then log out and back in.",
                "The README's section \"A monitor on a serial port\"" };
     QTest::newRow("serial port of root's")
         << int(kMonitorPortDenied) << QByteArray("serial:/dev/null")
         << QByteArrayList { denied + ". The README's section \"A monitor on a serial port\"" };
     for (const char *usb : { "usb", "usb:@", "auto" })
         QTest::newRow(usb) << int(kMonitorPortDenied) << QByteArray(usb)
-                           << QByteArrayList { denied + ". The README's section \"A monitor on "
-                                                        "USB\" says how" };
+                           << QByteArrayList { denied
+                                  + ". The README's section \"A monitor on "
+                                    "USB\" says how" };
     QTest::newRow("no Bluetooth adapter")
         << int(kMonitorNoAdapter) << QByteArray("ble")
         << QByteArrayList { "Plug in a Bluetooth adapter", "\"A Bluetooth rower\"" };
     QTest::newRow("Bluetooth switched off")
         << int(kMonitorAdapterOff) << QByteArray("ble:C0:FF:EE:00:00:01")
         << QByteArrayList { "Switch Bluetooth on", "\"A Bluetooth rower\"" };
-    QTest::newRow("silent monitor") << int(kMonitorTimeout) << QByteArray("serial:@")
-                                    << QByteArrayList();
+    QTest::newRow("silent monitor")
+        << int(kMonitorTimeout) << QByteArray("serial:@") << QByteArrayList();
     QTest::newRow("no monitor attached")
         << int(kMonitorPortMissing) << QByteArray("usb") << QByteArrayList();
 }
@@ -413,8 +418,8 @@ void TestMonitorLibrary::noticesSayWhatToDo()
     if (!dialout || ::chown(path.constData(), geteuid(), dialout->gr_gid) != 0)
         QSKIP("no group dialout here that this user may give a file to");
     setting.replace('@', path);
-    const QByteArray detail = "Cannot open " + (setting.contains(path) ? path : "/dev/null")
-        + ": Permission denied";
+    const QByteArray detail
+        = "Cannot open " + (setting.contains(path) ? path : "/dev/null") + ": Permission denied";
     const std::optional<std::string> notice
         = discoveryNotice(uint16_t(code), detail.toStdString(), setting.toStdString());
     QCOMPARE(notice.has_value(), !parts.isEmpty());

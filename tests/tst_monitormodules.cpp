@@ -194,7 +194,7 @@ void TestMonitorModules::moduleSharesTheProgramsInterruption()
 {
     const LoopbackServer server(false);
     const std::string setting = "tcp:127.0.0.1:" + std::to_string(server.port());
-    BackendChoice choice = chooseMonitorBackend(setting.c_str());
+    BackendChoice choice = chooseMonitorBackend(setting.c_str(), "--monitor " + setting);
     QVERIFY2(choice.backend, choice.message.c_str());
 
     interruptMonitorLibrary();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/monitorchoice.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "monitorlib/monitorlibrary.h"
+#include "scriptedmonitor.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -40,7 +42,7 @@ private slots:
 void TestMonitorWiring::simulatedRowerEndToEnd()
 {
     removeScriptedMonitor();
-    qputenv("POWERHOLD_MONITOR", "sim");
+    selectMonitorChoice({ QStringLiteral("sim"), MonitorSource::Environment }, QString());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("debug.html"));
 
@@ -113,7 +115,7 @@ void TestMonitorWiring::simulatedRowerEndToEnd()
     QVERIFY(lastMeters > 0);
     const int stopDelay = millisecondsBetween(rows[kill], rows.last());
     QVERIFY2(stopDelay <= 2 * kPollPeriod, qPrintable(QString::number(stopDelay)));
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorWiring)

@@ -4,7 +4,7 @@
 #include "erg/pollthread.h"
 #include "log/t5logger.h"
 #include "logrows.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 #include "scriptedmonitortest.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/monitorchoice.h"
 #include "erg/monitorapi.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
@@ -97,7 +98,7 @@ private slots:
 void TestReplay::cleanup()
 {
     installMonitorBackend(nullptr);
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
 }
 
 void TestReplay::malformedLogs_data()
@@ -245,7 +246,9 @@ void TestReplay::cutLastRowPlaysTheRowsBefore()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(log);
     file.close();
-    const BackendChoice choice = chooseMonitorBackend(("replay:" + path).toLocal8Bit().constData());
+    const QByteArray setting = ("replay:" + path).toLocal8Bit();
+    const BackendChoice choice
+        = chooseMonitorBackend(setting.constData(), "POWERHOLD_MONITOR=" + setting.toStdString());
     QVERIFY(choice.backend);
     QCOMPARE(QString::fromStdString(choice.notice),
         "POWERHOLD_MONITOR=replay:" + path + ": debug log " + path
@@ -345,7 +348,8 @@ void TestReplay::replayGivesTheSameReadings()
 
     // Played back, until the recording runs out and the poll fails.
     installMonitorBackend(nullptr);
-    qputenv("POWERHOLD_MONITOR", "replay:" + recording.toLocal8Bit());
+    selectMonitorChoice(
+        { QStringLiteral("replay:") + recording, MonitorSource::Environment }, QString());
     {
         T5Logger logger;
         logger.open(replay);

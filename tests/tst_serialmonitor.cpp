@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/monitorchoice.h"
 #include "erg/monitorapi.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
@@ -390,12 +391,12 @@ void TestSerialMonitor::init()
 void TestSerialMonitor::cleanup()
 {
     installMonitorBackend(nullptr);
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
 }
 
 void TestSerialMonitor::useSetting(const QByteArray &setting)
 {
-    qputenv("POWERHOLD_MONITOR", setting);
+    selectMonitorChoice({ QString::fromLocal8Bit(setting), MonitorSource::Environment }, QString());
     QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
     QCOMPARE(tkcmdsetCSAFE_init_protocol(100), kMonitorOk);
 }
@@ -622,7 +623,9 @@ void TestSerialMonitor::discoveryFailuresExplainThemselves()
     }
     device.replace('@', dir.path());
     errorRow.replace('#', device);
-    qputenv("POWERHOLD_MONITOR", transport.toLatin1() + ':' + device.toLocal8Bit());
+    selectMonitorChoice({ QString::fromLocal8Bit(transport.toLatin1() + ':' + device.toLocal8Bit()),
+                            MonitorSource::Environment },
+        QString());
 
     T5Logger logger;
     logger.open(dir.filePath(QStringLiteral("debug.html")));
@@ -705,7 +708,8 @@ void TestSerialMonitor::discoveryNeverWaitsForTheMonitor()
     const SlowMonitor silent(std::nullopt, transport);
     QVERIFY(!silent.path().isEmpty());
     // A timeout far longer than the program's: waiting for it would show at once.
-    qputenv("POWERHOLD_MONITOR", silent.setting());
+    selectMonitorChoice(
+        { QString::fromLocal8Bit(silent.setting()), MonitorSource::Environment }, QString());
     QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
     QCOMPARE(tkcmdsetCSAFE_init_protocol(1000), kMonitorOk);
 
@@ -767,7 +771,7 @@ void TestSerialMonitor::probeEndsWithTheMonitor()
         // thread is joined and its port closed before the monitor is gone.
         QElapsedTimer timer;
         timer.start();
-        qputenv("POWERHOLD_MONITOR", "none");
+        selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
         QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
@@ -780,7 +784,8 @@ void TestSerialMonitor::identityReadsNeverWaitForASilentMonitor()
     // Answers the first look, and then nothing: found once, and the count of monitors stays.
     const SlowMonitor monitor(std::chrono::milliseconds(0), transport, 1);
     QVERIFY(!monitor.path().isEmpty());
-    qputenv("POWERHOLD_MONITOR", monitor.setting());
+    selectMonitorChoice(
+        { QString::fromLocal8Bit(monitor.setting()), MonitorSource::Environment }, QString());
 
     QTemporaryDir dir;
     T5Logger logger;

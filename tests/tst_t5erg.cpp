@@ -2,7 +2,7 @@
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 #include "logrows.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 #include "scriptedmonitortest.h"
 
 #include <QTemporaryDir>
@@ -49,7 +49,6 @@ private slots:
     void discovery();
     void foundIsFinal();
     void pollThreadLaunchAndKill();
-
 };
 
 void TestT5Erg::init()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/challengefigures.h"
+#include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
 #include "app/translations.h"
 #include "dialogs/configchallengedialog.h"
@@ -115,7 +116,7 @@ private slots:
 void TestTranslations::initTestCase()
 {
     registerFontSubstitutions();
-    qputenv("POWERHOLD_MONITOR", "none");
+    selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
 }
 
 void TestTranslations::cleanup()
@@ -202,7 +203,7 @@ void TestTranslations::startPanelTranslatedAndLogInEnglish()
     QFETCH(QString, instructions);
     QFETCH(QString, title);
     installTranslations(qApp, QLocale(locale));
-    qputenv("POWERHOLD_MONITOR", "sim");
+    selectMonitorChoice({ QStringLiteral("sim"), MonitorSource::Environment }, QString());
     QTemporaryDir dir;
     StartUpAnswers answers;
     answers.logFile = dir.filePath(QStringLiteral("debug.html"));
@@ -210,7 +211,7 @@ void TestTranslations::startPanelTranslatedAndLogInEnglish()
     answerStartUpDialogs(answers);
     {
         PowerholdDialog window(nullptr, true);
-        qputenv("POWERHOLD_MONITOR", "none");
+        selectMonitorChoice({ QStringLiteral("none"), MonitorSource::Environment }, QString());
         const auto *start = window.findChild<StartChallengeDialog *>();
         QVERIFY(start);
         QCOMPARE(start->instructionsLabel->text(), instructions);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/monitorchoice.h"
 #include "erg/monitorapi.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
@@ -113,13 +114,13 @@ void TestUsbMonitor::init()
 void TestUsbMonitor::cleanup()
 {
     installMonitorBackend(nullptr);
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
     m_testbed.reset();
 }
 
 void TestUsbMonitor::useSetting(const QByteArray &setting)
 {
-    qputenv("POWERHOLD_MONITOR", setting);
+    selectMonitorChoice({ QString::fromLocal8Bit(setting), MonitorSource::Environment }, QString());
     QCOMPARE(tkcmdsetDDI_init(), kMonitorOk);
     QCOMPARE(tkcmdsetCSAFE_init_protocol(100), kMonitorOk);
 }
@@ -357,7 +358,7 @@ void TestUsbMonitor::discoveryFailuresExplainThemselves()
         m_testbed->addMonitor(0, steady(100), {});
     else if (devices == QLatin1String("k"))
         m_testbed->addKeyboard(0);
-    qputenv("POWERHOLD_MONITOR", setting);
+    selectMonitorChoice({ QString::fromLocal8Bit(setting), MonitorSource::Environment }, QString());
 
     QTemporaryDir dir;
     T5Logger logger;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/monitorchoice.h"
 #include "erg/monitorapi.h"
-#include "monitorlib/monitorlibrary.h"
 #include "monitorlib/csafe/pollframe.h"
+#include "monitorlib/monitorlibrary.h"
 #include "monitorlib/sim/rowingsession.h"
 #include "monitorlib/sim/simulatedrower.h"
 #include "monitorlib/sim/virtualmonitor.h"
@@ -58,7 +59,7 @@ private slots:
 void TestVirtualMonitor::cleanup()
 {
     installMonitorBackend(nullptr);
-    qunsetenv("POWERHOLD_MONITOR");
+    selectMonitor(std::nullopt);
 }
 
 void TestVirtualMonitor::leverFollowsTheSimulatedRower_data()
@@ -186,7 +187,7 @@ void TestVirtualMonitor::libraryHandsTheLeverOnlyForTheVirtualErg()
     QFETCH(QByteArray, setting);
     QFETCH(bool, lever);
 
-    qputenv("POWERHOLD_MONITOR", setting);
+    selectMonitorChoice({ QString::fromLocal8Bit(setting), MonitorSource::Environment }, QString());
     QCOMPARE(tkcmdsetDDI_init(), 0);
     const MonitorInUse inUse = monitorInUse();
     QCOMPARE(bool(inUse.setVirtualErgPower), lever);
@@ -204,7 +205,7 @@ void TestVirtualMonitor::libraryHandsTheLeverOnlyForTheVirtualErg()
     QCOMPARE(reply[16] | reply[17] << 8, 100u);
 
     // Once the library has set up another monitor, the old lever moves nothing.
-    qputenv("POWERHOLD_MONITOR", "virtual");
+    selectMonitorChoice({ QStringLiteral("virtual"), MonitorSource::Environment }, QString());
     QCOMPARE(tkcmdsetDDI_init(), 0);
     inUse.setVirtualErgPower(50);
     QCOMPARE(tkcmdsetCSAFE_command(0, 5, command, &length, reply), 0);

@@ -7,7 +7,6 @@
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -95,16 +93,6 @@ std::string identityText(const QByteArray &value)
     return trimmed.toStdString();
 }
 
-// The centrals whose threads run, for the process's exit: the program ends with std::exit, and
-// Qt's D-Bus and Bluetooth globals, made when the first scan starts, are destroyed before our
-// own statics. A handler registered after they are made runs before they go, and stops every
-// thread that still uses them. The list itself is made before them and outlives the handler.
-std::mutex liveCentralsMutex;
-std::vector<BleCentral *> liveCentrals;
-std::once_flag exitHandlerOnce;
-
-void stopLiveCentrals();
-
 } // namespace
 
 BleCentral::BleCentral(std::string address, BleReadings &readings)
@@ -114,61 +102,25 @@ BleCentral::BleCentral(std::string address, BleReadings &readings)
     m_thread.setObjectName(QStringLiteral("Bluetooth rower"));
     m_context.moveToThread(&m_thread);
     m_thread.start();
-    // The program's monitor outlives the application object; the Bluetooth objects and D-Bus
-    // must not, so the thread ends with the event loop of the application.
-    if (QCoreApplication *const application = QCoreApplication::instance())
-        m_quitConnection = QObject::connect(
-            application, &QCoreApplication::aboutToQuit, application, [this] { stop(); },
-            Qt::DirectConnection);
 }
 
 BleCentral::~BleCentral()
 {
-    QObject::disconnect(m_quitConnection);
-    stop();
+    // The objects are destroyed in the thread itself, not left to m_context's destructor here:
+    // a scan's timers may still run, and only their own thread may stop them.
+    QMetaObject::invokeMethod(
+        &m_context, [this] { destroyAll(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
-void BleCentral::stopAtExit()
+void BleCentral::destroyAll()
 {
-    {
-        const std::lock_guard lock(liveCentralsMutex);
-        if (std::find(liveCentrals.begin(), liveCentrals.end(), this) == liveCentrals.end())
-            liveCentrals.push_back(this);
-    }
-    std::call_once(exitHandlerOnce, [] { std::atexit(stopLiveCentrals); });
+    tearDown();
+    // Those that tearDown left to be deleted later, too: the loop ends before it would.
+    while (!m_context.children().isEmpty())
+        delete m_context.children().constFirst();
 }
-
-void BleCentral::stop()
-{
-    {
-        const std::lock_guard lock(m_stopMutex);
-        if (m_thread.isRunning()) {
-            QMetaObject::invokeMethod(
-                &m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
-            m_thread.quit();
-            m_thread.wait();
-        }
-    }
-    // Only now: a scan that started before the thread ended has added this central.
-    const std::lock_guard lock(liveCentralsMutex);
-    liveCentrals.erase(
-        std::remove(liveCentrals.begin(), liveCentrals.end(), this), liveCentrals.end());
-}
-
-namespace {
-
-void stopLiveCentrals()
-{
-    std::vector<BleCentral *> centrals;
-    {
-        const std::lock_guard lock(liveCentralsMutex);
-        centrals = liveCentrals;
-    }
-    for (BleCentral *const central : centrals)
-        central->stop();
-}
-
-} // namespace
 
 void BleCentral::connectInBackground()
 {
@@ -222,7 +174,6 @@ void BleCentral::startScan()
         });
     qCDebug(lcBle) << "Scanning for" << rowerName().c_str();
     m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
-    stopAtExit();
 }
 
 void BleCentral::considerDevice(const QBluetoothDeviceInfo &info)

@@ -11,7 +11,6 @@
 #include <QThread>
 
 #include <map>
-#include <mutex>
 #include <string>
 
 class QBluetoothDeviceDiscoveryAgent;
@@ -26,22 +25,19 @@ class QTimer;
 // lost, waits for the next request before it looks again. Until a rower has connected, it takes
 // the rower with the strongest signal among those it hears, and says so on standard error; from
 // then on it looks only for that rower. A device that turns out to have no Rower Data is passed
-// over for the rest of the run.
+// over for the rest of the run. The thread starts with the central and ends with it: its owner,
+// the monitor, goes before the program exits, on every way out.
 class BleCentral : public BleLink
 {
 public:
     // address: the rower to connect to; empty for the strongest that offers Rower Data.
     BleCentral(std::string address, BleReadings &readings);
+    // Ends the connection and the thread. Not from m_thread.
     ~BleCentral() override;
 
     void connectInBackground() override;
-    // Ends the connection and the thread, once; called from any thread but m_thread.
-    void stop();
 
 private:
-    // Has the process's exit stop this central, should it still run then.
-    void stopAtExit();
-
     // Everything below runs in m_thread.
     void begin();
     void startScan();
@@ -61,6 +57,8 @@ private:
     // The same, and the device is never tried again: it is no rower.
     void passOver(const std::string &reason);
     void tearDown();
+    // The last step in m_thread: every Bluetooth object goes there, where its timers run.
+    void destroyAll();
     std::string rowerName() const;
 
     BleReadings &m_readings;
@@ -71,8 +69,6 @@ private:
 
     QThread m_thread;
     QObject m_context; // lives in m_thread; the Bluetooth objects are its children
-    std::mutex m_stopMutex;
-    QMetaObject::Connection m_quitConnection;
 
     QBluetoothDeviceDiscoveryAgent *m_agent = nullptr;
     // Rowers heard in this scan while none is chosen yet, by address; the timer ends the wait.

@@ -81,8 +81,8 @@ private:
     std::vector<std::string> m_calls;
 };
 
-// Puts a fresh scripted monitor behind the monitor library's functions, in place of whatever
-// POWERHOLD_MONITOR would choose, and returns it. It stays until removeScriptedMonitor or the next
+// Puts a fresh scripted monitor behind the monitor library's functions, in place of the monitor
+// the program selected, and returns it. It stays until removeScriptedMonitor or the next
 // installScriptedMonitor; tkcmdsetDDI_init then keeps it.
 std::shared_ptr<ScriptedMonitor> installScriptedMonitor();
 void removeScriptedMonitor();

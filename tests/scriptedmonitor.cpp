@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scriptedmonitor.h"
 
+#include "monitorlib/csafe/pollframe.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
-#include "monitorlib/csafe/pollframe.h"
 
 #include <cstdio>
 
