@@ -55,7 +55,6 @@ private slots:
 private:
     friend class TestChallenge;
     friend class TestAutoMonitor;
-    friend class TickBenchmark;
 
     void openDebugLog();
     // Says it on standard error and in a message box over the window.
