@@ -155,7 +155,7 @@ bool measureRunning(int seconds)
     printFigure(figure, powerholdCpu, floorCpu, kCpuGoal, "ms", 1e6);
     printFigure(
         "  the same against the bare minimal program", powerholdCpu, minimalCpu, 0, "ms", 1e6);
-    printFigure("  all but the poll thread, against the floor's", powerholdCpu - pollCpu,
+    printFigure("  all but the poll thread, the same", powerholdCpu - pollCpu,
         floorCpu - floorPollCpu, 0, "ms", 1e6);
     printFigure("  the poll thread, against the floor's", pollCpu, floorPollCpu, 0, "ms", 1e6);
     std::printf("(challenges begun: %d, ended: %d; the summary is answered with Try Again)\n",
