@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How old the reading is that the gauge paints: from the moment the poll thread was handed the
-// reply that brought it to the moment the gauge paints it, with the real 500 ms timer and the
-// real poll thread, for a few minutes. Then how long a stop request takes to end the poll
+// How old a reading is when the gauge shows it: from the moment the poll thread was handed the
+// reply that brought it to the moment the gauge first paints it, with the real 500 ms timer and
+// the real poll thread, for a few minutes. Then how long a stop request takes to end the poll
 // thread.
+//
+// Each reading counts once, at its first paint. The gauge repaints on every tick, also when no
+// newer reply has come (the distance then stands still, and the sixth such tick ends the
+// challenge), and after "Try Again" it shows the last tick's reading once more, after the
+// summary: repaints of a reading already shown say when the gauge was painted, not how late a
+// reading reached it.
 //
 // usage: bench_readingage [sim | emulator | slow]
 //   sim       the simulated rower in the program itself (default)
@@ -33,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -73,10 +80,16 @@ std::vector<double> readingAges(TaggingMonitor &monitor, int seconds, double &pe
     ChallengeWatcher watcher(window);
     std::vector<double> ages;
     WattMeter *gauge = window.wattmeter;
-    PaintCounter counter(gauge, [&monitor, &ages, gauge] {
+    // When the reply of the reading shown last was handed over, which tells one reading from the
+    // next of the same power.
+    std::optional<Clock::time_point> shown;
+    PaintCounter counter(gauge, [&monitor, &ages, &shown, gauge] {
         const Clock::time_point painted = Clock::now();
-        if (const auto handedOver = monitor.handedOver(gauge->watts()))
-            ages.push_back(Milliseconds(painted - *handedOver).count());
+        const std::optional<Clock::time_point> handedOver = monitor.handedOver(gauge->watts());
+        if (!handedOver || handedOver == shown)
+            return;
+        shown = handedOver;
+        ages.push_back(Milliseconds(painted - *handedOver).count());
     });
     window.showMaximized();
 

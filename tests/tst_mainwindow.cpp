@@ -117,7 +117,7 @@ void TestMainWindow::numberIsOutlined_data()
     QTest::newRow("yellow") << 85u << QColor(255, 255, 0) << 1.0;
     QTest::newRow("green") << 100u << QColor(0, 255, 0) << 1.0;
     QTest::newRow("red") << 70u << QColor(255, 0, 0) << 1.0;
-    // On a screen of two device pixels to a pixel, the kept outlines are drawn at that scale.
+    // On a screen of two device pixels to a pixel, the outline is drawn at that scale.
     QTest::newRow("yellow, two device pixels to a pixel") << 85u << QColor(255, 255, 0) << 2.0;
 }
 

@@ -19,6 +19,9 @@ constexpr QRgb kBackground = 0xFF123456; // anything the gauge never paints
 constexpr int kWidth = 350;
 constexpr int kHeight = 400;
 constexpr int kColumn = 250; // a column inside the scale, clear of the frame
+// The frame's lines, three pixels wide, cover two rows at the top and three at the foot.
+constexpr int kFrameTopRows = 2;
+constexpr int kFrameBottomRows = 3;
 
 // Paints the gauge into an image filled with kBackground, as it would appear on screen.
 QImage paintGauge(int target, int watts, int width = kWidth, int height = kHeight)
@@ -49,7 +52,6 @@ private slots:
     void upperWatts();
     void bar_data();
     void bar();
-    void barAboveTheScale();
     void emptyGaugeShowsPaleZonesAndLevelLines();
     void leftColumnHoldsOnlyText();
     void oddHeightMovesLevels();
@@ -83,48 +85,53 @@ void TestWattMeter::upperWatts()
 
 void TestWattMeter::bar_data()
 {
+    QTest::addColumn<int>("height");
     QTest::addColumn<int>("watts");
-    QTest::addColumn<int>("barTop"); // first row of the bar's own colour
-    QTest::addColumn<QRgb>("barColour");
-    QTest::addColumn<QRgb>("aboveColour"); // pale zone just above the marker
+    QTest::addColumn<int>("barTop"); // the marker's lower row; the bar's own colour starts below
 
     // Target 80 at 350 x 400: target line at row 267, upper line at 200.
-    QTest::newRow("40") << 40 << 333 << kBarRed << kPaleRed;
-    QTest::newRow("79 one row below the target line") << 79 << 268 << kBarRed << kPaleYellow;
-    QTest::newRow("80 fills the red zone") << 80 << 267 << kBarRed << kPaleYellow;
-    QTest::newRow("86") << 86 << 233 << kBarYellow << kPaleYellow;
-    QTest::newRow("92 fills the yellow zone") << 92 << 200 << kBarYellow << kPaleGreen;
-    QTest::newRow("150") << 150 << 162 << kBarGreen << kPaleGreen;
+    QTest::newRow("0 shows no bar") << kHeight << 0 << 0;
+    QTest::newRow("40") << kHeight << 40 << 333;
+    QTest::newRow("79 one row below the target line") << kHeight << 79 << 268;
+    QTest::newRow("80 fills the red zone") << kHeight << 80 << 267;
+    QTest::newRow("86") << kHeight << 86 << 233;
+    QTest::newRow("92 fills the yellow zone") << kHeight << 92 << 200;
+    QTest::newRow("150") << kHeight << 150 << 162;
+    QTest::newRow("400 reaches the top") << kHeight << 400 << 0;
+    QTest::newRow("500 reaches past the top") << kHeight << 500 << -64;
+    // An odd height: target line at 268, upper line at 201.
+    QTest::newRow("86 at height 401") << 401 << 86 << 234;
+    QTest::newRow("150 at height 401") << 401 << 150 << 163;
 }
 
+// Every row of a column inside the scale, between the frame's top and bottom edges: the pale
+// zones above the bar's marker, the zones' bar colours below it, the level lines over both.
 void TestWattMeter::bar()
 {
+    QFETCH(int, height);
     QFETCH(int, watts);
     QFETCH(int, barTop);
-    QFETCH(QRgb, barColour);
-    QFETCH(QRgb, aboveColour);
 
-    const WattMeterScale scale = wattMeterScale(kHeight, 80, 92, 400);
-    QCOMPARE(wattMeterBarTop(watts, 80, 92, kHeight, scale), barTop);
+    const int targetY = height - height / 3;
+    const int upperY = height - height / 2;
+    const WattMeterScale scale = wattMeterScale(height, 80, 92, 400);
+    QCOMPARE(scale.targetY, targetY);
+    QCOMPARE(scale.upperY, upperY);
+    QCOMPARE(wattMeterBarTop(watts, 80, 92, height, scale), barTop);
 
-    const QImage image = paintGauge(80, watts);
-    // The 2-pixel marker sits on the bar's top; the bar's colour shows just below it and the
-    // pale zone just above.
-    QCOMPARE(pixel(image, barTop - 1) == kGrey || pixel(image, barTop) == kGrey, true);
-    QCOMPARE(pixel(image, barTop + 2), barColour);
-    QCOMPARE(pixel(image, barTop - 3), aboveColour);
-    QCOMPARE(pixel(image, kHeight - 5), kBarRed);
-}
-
-void TestWattMeter::barAboveTheScale()
-{
-    const WattMeterScale scale = wattMeterScale(kHeight, 80, 92, 400);
-    QCOMPARE(wattMeterBarTop(400, 80, 92, kHeight, scale), 0);
-    QCOMPARE(wattMeterBarTop(500, 80, 92, kHeight, scale), -64);
-    for (const int watts : { 400, 500 }) {
-        const QImage image = paintGauge(80, watts);
-        QCOMPARE(pixel(image, 3), kBarGreen);
-        QCOMPARE(pixel(image, 150), kBarGreen);
+    const QImage image = paintGauge(80, watts, kWidth, height);
+    const bool hasBar = watts > 0;
+    for (int y = kFrameTopRows; y < height - kFrameBottomRows; ++y) {
+        QRgb expected = 0;
+        if (y == targetY || y == upperY || y == barTop - 1 || y == barTop)
+            expected = kGrey;
+        else if (hasBar && y > barTop)
+            expected = y >= targetY ? kBarRed : y >= upperY ? kBarYellow : kBarGreen;
+        else
+            expected = y >= targetY ? kPaleRed : y >= upperY ? kPaleYellow : kPaleGreen;
+        QVERIFY2(pixel(image, y) == expected,
+            qPrintable(
+                QString::asprintf("row %d is #%08x, not #%08x", y, pixel(image, y), expected)));
     }
 }
 
@@ -152,8 +159,8 @@ void TestWattMeter::leftColumnHoldsOnlyText()
                 continue;
             // Text pixels are black or the antialiased greys between black and the background.
             QVERIFY2(qRed(p) <= qRed(kBackground) && qGreen(p) <= qGreen(kBackground)
-                             && qBlue(p) <= qBlue(kBackground),
-                     qPrintable(QString::asprintf("pixel %d,%d is #%08x", x, y, p)));
+                    && qBlue(p) <= qBlue(kBackground),
+                qPrintable(QString::asprintf("pixel %d,%d is #%08x", x, y, p)));
             ++textPixels;
         }
     }

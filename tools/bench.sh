@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (bench/) in Release into ${BUILD_DIR:-build-bench} and runs them all.
 # Every figure is printed as a ratio against its baseline measured in the same run, with its
-# goal; the whole output of each benchmark is kept in the build folder's bench-results/. Takes
+# goal where it has one; the whole output of each benchmark is kept in the build folder's bench-results/. Takes
 # about nine minutes, most of it a running challenge measured in real time.
 set -eu
 cd "$(dirname "$0")/.."
@@ -59,8 +59,3 @@ for name in wattmeter logger; do
     "$bench/bench_$name" >"$results/$name.txt" 2>/dev/null
     table "$results/$name.txt"
 done
-
-# The instruction counts that CI checks, beside the times.
-echo
-echo "== instruction counts (tools/countinstructions.sh)"
-BUILD_DIR="$build_dir" tools/countinstructions.sh | sed -n '/^gauge paint/,$p' || true

@@ -3,8 +3,8 @@
 # Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
 # running the program), test (that, and what the tests and the end-to-end runs need), package
 # (what tools/package-test.sh needs besides the Build-Depends that apt-get build-dep installs),
-# fuzz (clang and libFuzzer for tools/fuzz.sh) or bench (Google Benchmark and valgrind for the
-# benchmarks and tools/countinstructions.sh). Without a name: test.
+# fuzz (clang and libFuzzer for tools/fuzz.sh) or bench (Google Benchmark for the benchmarks).
+# Without a name: test.
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
@@ -25,7 +25,7 @@ PACKAGE_PACKAGES="dpkg-dev debhelper devscripts lintian appstream desktop-file-u
 xvfb xauth xdotool x11-apps x11-utils imagemagick openbox weston qt6-wayland xxd at-spi2-core
 python3-pyatspi dbus-daemon"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
-BENCH_PACKAGES="libbenchmark-dev valgrind"
+BENCH_PACKAGES="libbenchmark-dev"
 
 packages=""
 for set in ${*:-test}; do

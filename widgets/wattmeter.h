@@ -2,16 +2,12 @@
 #ifndef WATTMETER_H
 #define WATTMETER_H
 
-#include "wattmeterlabel.h"
-
+#include <QFont>
 #include <QWidget>
-
-#include <array>
-
-struct WattMeterScale;
 
 // The large vertical gauge: the rower's power as a bar over three pale zones (below the
 // target, up to 115 % of it, and above), with the levels marked and labelled on the left.
+// Each reading repaints the whole gauge, drawn afresh from the reading and the target.
 class WattMeter : public QWidget
 {
     Q_OBJECT
@@ -37,28 +33,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    enum Label { TargetLabel, UpperLabel, ZeroLabel, TopLabel, LabelCount };
-
-    void paintZones(
-        QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const;
-    void paintLevels(
-        QPainter &painter, const WattMeterScale &scale, int barTop, bool wholePixels) const;
-    void paintLabels(QPainter &painter, const WattMeterScale &scale);
-    void paintFrame(QPainter &painter) const;
-    QRegion changedRows(int before, int after) const;
-
     int m_watts = 0;
     int m_target = 80;
     int m_upperWatts = 92;
     int m_maxWatts = 400;
-    // The texts of the target's and the upper level's labels, made when the target is set.
-    QString m_targetText;
-    QString m_upperText;
     QFont m_labelFont;
-    std::array<WattMeterLabel, LabelCount> m_labels;
-    // The size and target for which setWatts last had the whole gauge repainted.
-    QSize m_wholePaintSize;
-    int m_wholePaintTarget = 0;
 };
 
 #endif // WATTMETER_H

@@ -27,15 +27,4 @@ WattMeterZone wattMeterZone(int watts, int target, int upperWatts);
 // The row of the bar's top (and of its marker) for a reading; 0 when there is no bar.
 int wattMeterBarTop(int watts, int target, int upperWatts, int height, const WattMeterScale &scale);
 
-// The first row that the bar's fills cover, down to the bottom row; the height when there is no
-// bar. In the yellow and green zones the bar fills the zones below its own in full.
-int wattMeterBarCoverTop(WattMeterZone zone, int barTop, const WattMeterScale &scale, int height);
-
-// What one row of the scale shows from its left edge to its frame: a pale zone, the bar over it,
-// or, over both, a level line or the bar's two-row marker.
-enum class WattMeterRow { PaleRed, PaleYellow, PaleGreen, BarRed, BarYellow, BarGreen, Level };
-
-// Row y of the scale for a bar reaching `zone` with its top at row barTop.
-WattMeterRow wattMeterRow(int y, WattMeterZone zone, int barTop, const WattMeterScale &scale);
-
 #endif // WATTMETERSCALE_H
