@@ -9,7 +9,7 @@
 set -eu
 
 RUN_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev libhidapi-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan"
+libgl-dev libudev-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan"
 # umockdev and its library serve the USB tests, which put a monitor on its test bed;
 # dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox places windows
 # as a desktop does for the end-to-end runs that check placement.
