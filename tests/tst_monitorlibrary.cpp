@@ -190,14 +190,9 @@ void TestMonitorLibrary::backendChoice_data()
                           << QByteArray();
     QTest::newRow("unknown form")
         << QByteArray("bluetooth") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto (a monitor on USB, "
-                      "else the simulated rower), sim (the built-in "
-                      "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
-                      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
-                      "serial:DEVICE (a monitor on a serial port), tcp:HOST:PORT (one behind a "
-                      "serial server on the network), replay:FILE (a session recorded in a debug "
-                      "log), ble, ble:ADDRESS (a Bluetooth rower) or virtual (a virtual erg "
-                      "steered by hand)\n");
+        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto, sim, sim:FILE, none, "
+                      "usb, usb:NODE, serial:DEVICE, tcp:HOST:PORT, replay:FILE, ble, "
+                      "ble:ADDRESS or virtual (powerhold --help says what each is)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");
@@ -376,24 +371,26 @@ void TestMonitorLibrary::noticesSayWhatToDo_data()
     const QByteArray denied = "Cannot open @: Permission denied";
     QTest::newRow("serial port of a group")
         << int(kMonitorPortDenied) << QByteArray("serial:@")
-        << QByteArrayList { denied + ". Join the group dialout that owns @ (sudo usermod -aG "
-                                     "dialout $USER), then log out and back in.",
+        << QByteArrayList { denied
+                   + ". Join the group dialout that owns @ (sudo usermod -aG "
+                     "dialout $USER), then log out and back in.",
                "The README's section \"A monitor on a serial port\"" };
     QTest::newRow("serial port of root's")
         << int(kMonitorPortDenied) << QByteArray("serial:/dev/null")
         << QByteArrayList { denied + ". The README's section \"A monitor on a serial port\"" };
     for (const char *usb : { "usb", "usb:@", "auto" })
         QTest::newRow(usb) << int(kMonitorPortDenied) << QByteArray(usb)
-                           << QByteArrayList { denied + ". The README's section \"A monitor on "
-                                                        "USB\" says how" };
+                           << QByteArrayList { denied
+                                  + ". The README's section \"A monitor on "
+                                    "USB\" says how" };
     QTest::newRow("no Bluetooth adapter")
         << int(kMonitorNoAdapter) << QByteArray("ble")
         << QByteArrayList { "Plug in a Bluetooth adapter", "\"A Bluetooth rower\"" };
     QTest::newRow("Bluetooth switched off")
         << int(kMonitorAdapterOff) << QByteArray("ble:C0:FF:EE:00:00:01")
         << QByteArrayList { "Switch Bluetooth on", "\"A Bluetooth rower\"" };
-    QTest::newRow("silent monitor") << int(kMonitorTimeout) << QByteArray("serial:@")
-                                    << QByteArrayList();
+    QTest::newRow("silent monitor")
+        << int(kMonitorTimeout) << QByteArray("serial:@") << QByteArrayList();
     QTest::newRow("no monitor attached")
         << int(kMonitorPortMissing) << QByteArray("usb") << QByteArrayList();
 }
@@ -413,8 +410,8 @@ void TestMonitorLibrary::noticesSayWhatToDo()
     if (!dialout || ::chown(path.constData(), geteuid(), dialout->gr_gid) != 0)
         QSKIP("no group dialout here that this user may give a file to");
     setting.replace('@', path);
-    const QByteArray detail = "Cannot open " + (setting.contains(path) ? path : "/dev/null")
-        + ": Permission denied";
+    const QByteArray detail
+        = "Cannot open " + (setting.contains(path) ? path : "/dev/null") + ": Permission denied";
     const std::optional<std::string> notice
         = discoveryNotice(uint16_t(code), detail.toStdString(), setting.toStdString());
     QCOMPARE(notice.has_value(), !parts.isEmpty());
