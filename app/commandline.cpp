@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "app/monitorchoice.h"
+#include "monitorlib/backendfactory.h"
 
 namespace {
 
@@ -13,9 +14,34 @@ bool isDebugSwitch(const QString &argument)
         && argument.at(1).toLower() == QLatin1Char('d');
 }
 
+constexpr int kUsageWidth = 79;
+constexpr int kFormIndent = 20;
+constexpr int kFormColumn = 35;
+
 QString complaint(const QString &text)
 {
     return QStringLiteral("Powerhold: %1; powerhold --help lists the options").arg(text);
+}
+
+// One line for each monitor form, its description wrapped at word boundaries beside it.
+QString monitorFormLines()
+{
+    QString lines;
+    for (const MonitorForm &form : monitorForms()) {
+        QString line = QString(kFormIndent, QLatin1Char(' ')) + QLatin1String(form.form);
+        for (const QString &word : QString::fromUtf8(form.description).split(QLatin1Char(' '))) {
+            if (line.size() < kFormColumn) {
+                line = line.leftJustified(kFormColumn) + word;
+            } else if (line.size() + 1 + word.size() > kUsageWidth) {
+                lines += line + QLatin1Char('\n');
+                line = QString(kFormColumn, QLatin1Char(' ')) + word;
+            } else {
+                line += QLatin1Char(' ') + word;
+            }
+        }
+        lines += line + QLatin1Char('\n');
+    }
+    return lines;
 }
 
 } // namespace
@@ -64,34 +90,14 @@ QString usageText(const QString &settingsFile)
         "\n"
         "  -d              write a debug log (an HTML file; the program asks where)\n"
         "  --monitor SPEC  the rowing monitor to use, one of:\n"
-        "                    auto           a monitor on USB when one is attached, else\n"
-        "                                   the simulated rower\n"
-        "                    usb            a monitor on USB\n"
-        "                    usb:NODE       the monitor on one hidraw node, such as\n"
-        "                                   usb:/dev/hidraw0\n"
-        "                    sim            a simulated rower rowing a built-in session\n"
-        "                    sim:FILE       the simulated rower following a session file\n"
-        "                                   of \"seconds,watts\" lines\n"
-        "                    none           no monitor\n"
-        "                    serial:DEVICE  a monitor on a serial port, such as\n"
-        "                                   serial:/dev/ttyUSB0\n"
-        "                    tcp:HOST:PORT  a monitor's serial line behind a serial server\n"
-        "                                   on the network, such as tcp:192.168.1.20:4001\n"
-        "                    replay:FILE    a session recorded in a debug log, played "
-        "back\n"
-        "                    ble            the first Bluetooth LE rower found that offers\n"
-        "                                   Rower Data\n"
-        "                    ble:ADDRESS    the Bluetooth LE rower with that address, such as\n"
-        "                                   ble:C0:FF:EE:00:00:01\n"
-        "                    virtual        a virtual erg: a slider beside the window sets\n"
-        "                                   the power by hand\n"
+        "%1"
         "  --version       print the version and exit\n"
         "  -h, --help      print this text and exit\n"
         "\n"
         "The monitor comes from --monitor; without it, from the environment variable\n"
         "POWERHOLD_MONITOR (for example POWERHOLD_MONITOR=serial:/dev/ttyUSB0 powerhold);\n"
         "without that, from the line \"monitor=SPEC\" in the settings file\n"
-        "%1;\n"
-        "and without any of them it is %2. An empty value counts as none given.\n")
-        .arg(settingsFile, QLatin1String(kDefaultMonitorSpec));
+        "%2;\n"
+        "and without any of them it is %3. An empty value counts as none given.\n")
+        .arg(monitorFormLines(), settingsFile, QLatin1String(kDefaultMonitorSpec));
 }

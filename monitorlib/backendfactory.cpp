@@ -2,28 +2,31 @@
 #include "backendfactory.h"
 
 #include "monitorerrors.h"
+#include "monitorlib/ble/blemonitor.h"
+#include "monitorlib/csafe/csafelinemonitor.h"
+#include "monitorlib/csafe/serialline.h"
+#include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/sim/nomonitor.h"
 #include "monitorlib/sim/recordedsession.h"
 #include "monitorlib/sim/replaymonitor.h"
 #include "monitorlib/sim/simulatedmonitor.h"
 #include "monitorlib/sim/virtualmonitor.h"
-#include "monitormodules.h"
+#include "monitorlib/usb/usbmonitor.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
-#include <string_view>
 
 namespace {
 
-// argument is what follows "PREFIX:", or nothing when the setting is the bare prefix; setting
-// names the whole setting in messages.
-using BackendMaker
-    = BackendChoice (*)(const std::optional<std::string> &argument, const std::string &setting);
+// A choice that sets up nothing, for the reason message.
+BackendChoice refusedBackend(uint16_t error, std::string message)
+{
+    return { nullptr, error, std::move(message), {} };
+}
 
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
 {
@@ -47,15 +50,48 @@ BackendChoice makeNone(const std::optional<std::string> &argument, const std::st
     return { std::make_unique<NoMonitor>(), 0, {}, {} };
 }
 
-// The backend of a module's form, made by the module, which is opened now when it was not before.
-BackendChoice makeInModule(
-    const char *module, const std::optional<std::string> &argument, const std::string &setting)
+BackendChoice makeUsb(const std::optional<std::string> &argument, const std::string &setting)
 {
+    if (argument && argument->empty())
+        return refusedBackend(
+            kMonitorBadSetting, setting + ": no hidraw node named after \"usb:\"");
+    // Nothing is opened before discovery, so that its failures reach the debug log.
+    return { std::make_unique<UsbMonitor>(argument), 0, {}, {} };
+}
+
+BackendChoice makeSerial(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refusedBackend(
+            kMonitorBadSetting, setting + ": no serial device named after \"serial:\"");
+    // The device is opened only by discovery, so that its failures reach the debug log.
+    const std::string device = *argument;
+    return { std::make_unique<CsafeLineMonitor>(
+                 device, [device] { return std::make_unique<SerialLine>(device); }),
+        0, {}, {} };
+}
+
+BackendChoice makeTcp(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (!argument || argument->empty())
+        return refusedBackend(kMonitorBadSetting, setting + ": nothing after \"tcp:\"");
     std::string error;
-    const MonitorModuleTable *table = openMonitorModule(monitorModuleFolder(), module, error);
-    if (!table)
-        return refusedBackend(kMonitorModuleMissing, setting + ": " + error);
-    return table->make(argument, setting);
+    const std::optional<TcpAddress> address = parseTcpAddress(*argument, error);
+    if (!address)
+        return refusedBackend(kMonitorBadSetting, setting + ": " + error);
+    // Nothing connects before discovery, so that its failures reach the debug log.
+    return { std::make_unique<CsafeLineMonitor>(tcpAddressText(*address),
+                 [address = *address] { return std::make_unique<TcpLine>(address); }),
+        0, {}, {} };
+}
+
+BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
+{
+    if (argument && !isBluetoothAddress(*argument))
+        return refusedBackend(kMonitorBadSetting,
+            setting + ": \"ble:\" takes a Bluetooth address such as AA:BB:CC:DD:EE:FF");
+    // The search starts with the first discovery, which returns at once.
+    return { std::make_unique<BleMonitor>(argument.value_or("")), 0, {}, {} };
 }
 
 // A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
@@ -64,14 +100,7 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
 {
     if (argument)
         return refusedBackend(kMonitorBadSetting, setting + ": \"auto\" takes no argument");
-    std::string error;
-    const MonitorModuleTable *usb = openMonitorModule(monitorModuleFolder(), "usb", error);
-    if (!usb) {
-        BackendChoice choice = makeSimulated(std::nullopt, setting);
-        choice.detail = error + ", so the simulated rower";
-        return choice;
-    }
-    const std::vector<std::string> nodes = usb->attachedMonitors();
+    const std::vector<std::string> nodes = UsbMonitor::attachedMonitors();
     if (nodes.empty()) {
         BackendChoice choice = makeSimulated(std::nullopt, setting);
         choice.detail = "no monitor on USB, so the simulated rower";
@@ -82,7 +111,7 @@ BackendChoice makeAuto(const std::optional<std::string> &argument, const std::st
     if (::access(nodes.front().c_str(), R_OK | W_OK) != 0)
         detail += ", which this user may not open yet (" + std::string(std::strerror(errno))
             + "): the README says how to allow it";
-    BackendChoice choice = usb->make(std::nullopt, setting);
+    BackendChoice choice = makeUsb(std::nullopt, setting);
     choice.detail = std::move(detail);
     return choice;
 }
@@ -117,36 +146,54 @@ BackendChoice makeReplay(const std::optional<std::string> &argument, const std::
     return { std::make_unique<ReplayMonitor>(std::move(*session)), 0, {}, {}, std::move(notice) };
 }
 
-// A form whose backend is made here, or by the module of that name where make is null.
-struct BackendForm
+std::string prefixOf(const std::string &form)
 {
-    std::string_view prefix;
-    BackendMaker make;
-    const char *module = nullptr;
-};
+    return form.substr(0, form.find(':'));
+}
 
-// A new kind of monitor is one more line here.
-constexpr BackendForm kForms[] = {
-    { "auto", makeAuto },
-    { "sim", makeSimulated },
-    { "none", makeNone },
-    { "usb", nullptr, "usb" },
-    { "serial", nullptr, "serial" },
-    { "tcp", nullptr, "tcp" },
-    { "replay", makeReplay },
-    { "ble", nullptr, "ble" },
-    { "virtual", makeVirtual },
-};
-
-constexpr const char *kAcceptedForms
-    = "auto (a monitor on USB, else the simulated rower), sim (the built-in session), sim:FILE (a "
-      "session file of \"seconds,watts\" lines), none (no "
-      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), serial:DEVICE (a "
-      "monitor on a serial port), tcp:HOST:PORT (one behind a serial server on the network), "
-      "replay:FILE (a session recorded in a debug log), ble, ble:ADDRESS (a Bluetooth rower) or "
-      "virtual (a virtual erg steered by hand)";
+// "auto, sim, ... or virtual".
+std::string formList()
+{
+    std::string list;
+    const std::vector<MonitorForm> &forms = monitorForms();
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + std::string(forms[i].form);
+    return list;
+}
 
 } // namespace
+
+const std::vector<MonitorForm> &monitorForms()
+{
+    // A new kind of monitor is one more line here.
+    static const std::vector<MonitorForm> forms {
+        { "auto",
+            "a monitor on USB when one is attached, else the simulated rower while the program "
+            "keeps looking for one every 3.5 s; one that turns up takes over before the next "
+            "challenge",
+            makeAuto },
+        { "sim", "the simulated rower rowing a built-in session", makeSimulated },
+        { "sim:FILE", "the simulated rower following a session file of \"seconds,watts\" lines",
+            makeSimulated },
+        { "none", "no monitor", makeNone },
+        { "usb", "the first monitor on USB", makeUsb },
+        { "usb:NODE", "the monitor on one hidraw node, such as usb:/dev/hidraw0", makeUsb },
+        { "serial:DEVICE", "a monitor on a serial port, such as serial:/dev/ttyUSB0", makeSerial },
+        { "tcp:HOST:PORT",
+            "a monitor's serial line behind a serial server on the network, such as "
+            "tcp:192.168.1.20:4001",
+            makeTcp },
+        { "replay:FILE", "a session recorded in a debug log, played back", makeReplay },
+        { "ble",
+            "the Bluetooth LE rower with the strongest signal among those that offer Rower Data",
+            makeBle },
+        { "ble:ADDRESS", "the Bluetooth LE rower with that address, such as ble:C0:FF:EE:00:00:01",
+            makeBle },
+        { "virtual", "a virtual erg: a slider beside the window sets the power by hand",
+            makeVirtual },
+    };
+    return forms;
+}
 
 BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
 {
@@ -156,10 +203,10 @@ BackendChoice chooseMonitorBackend(const char *setting, const std::string &name)
     std::optional<std::string> argument;
     if (colon != std::string::npos)
         argument = value.substr(colon + 1);
-    for (const BackendForm &form : kForms) {
-        if (form.prefix == prefix)
-            return form.make ? form.make(argument, name)
-                             : makeInModule(form.module, argument, name);
+    for (const MonitorForm &form : monitorForms()) {
+        if (prefixOf(form.form) == prefix)
+            return form.make(argument, name);
     }
-    return refusedBackend(kMonitorBadSetting, name + " is not accepted; use " + kAcceptedForms);
+    return refusedBackend(kMonitorBadSetting,
+        name + " is not accepted; use " + formList() + " (powerhold --help says what each is)");
 }

@@ -5,7 +5,9 @@
 #include "monitorbackend.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct BackendChoice
 {
@@ -17,10 +19,24 @@ struct BackendChoice
     std::string notice {}; // one line for the user about a setting taken with a reservation
 };
 
-// Chooses the backend that a monitor setting asks for. Each form is a prefix with an optional
-// ":ARGUMENT". name is how the messages name the setting ("--monitor sim:x").
-// usb, serial, tcp and ble (and auto's look on USB) are made by their module, opened the first
-// time they are chosen (monitormodules.h); a module that cannot be opened refuses its setting.
+// One form of the monitor setting: as the user writes it ("usb:NODE"), what it chooses in one
+// line, and what makes its backend from the text after "PREFIX:" (nothing for the bare prefix),
+// with setting naming the whole setting in messages.
+struct MonitorForm
+{
+    const char *form;
+    const char *description;
+    BackendChoice (*make)(const std::optional<std::string> &argument, const std::string &setting);
+};
+
+// Every form the setting takes, in the order that --help lists them. The prefix of a form is
+// what comes before its first ":"; a form with an argument follows its bare form where there is
+// one, and both share a maker.
+const std::vector<MonitorForm> &monitorForms();
+
+// Chooses the backend that a monitor setting asks for: the first form in monitorForms() whose
+// prefix is the setting's, or a refusal that lists them. name is how the messages name the
+// setting ("--monitor sim:x").
 BackendChoice chooseMonitorBackend(const char *setting, const std::string &name);
 
 #endif // BACKENDFACTORY_H

@@ -29,8 +29,7 @@ constexpr uint16_t kMonitorRecordingEnded = 19;
 constexpr uint16_t kMonitorFrameTooLong = 20;
 constexpr uint16_t kMonitorNoAdapter = 21;
 constexpr uint16_t kMonitorAdapterOff = 22;
-constexpr uint16_t kMonitorModuleMissing = 23;
-constexpr uint16_t kMonitorLastError = kMonitorModuleMissing;
+constexpr uint16_t kMonitorLastError = kMonitorAdapterOff;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

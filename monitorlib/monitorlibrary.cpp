@@ -113,7 +113,7 @@ uint16_t chooseBackend()
     refusalText = choice.message;
     if (!activeBackend) {
         std::fprintf(stderr, "%s\n", choice.message.c_str());
-        rowerNotices.add(refusedSettingNotice(choice.error, choice.message));
+        rowerNotices.add(refusedSettingNotice(choice.message));
         return choice.error;
     }
     if (!choice.notice.empty())

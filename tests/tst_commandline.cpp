@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 #include "app/displaycheck.h"
+#include "monitorlib/backendfactory.h"
+#include "monitorlib/monitorerrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +15,42 @@ namespace {
 
 constexpr int kProcessWaitMs = 10000;
 constexpr int kQuietMs = 500;
+
+// Every form of the monitor setting, as --help shows it, with a setting of that form. The
+// arguments name nothing that exists: the factory refuses them, if at all, only once it has
+// taken the prefix.
+const QList<QPair<QString, QByteArray>> kMonitorForms {
+    { "auto", "auto" },
+    { "sim", "sim" },
+    { "sim:FILE", "sim:/nonexistent/session.txt" },
+    { "none", "none" },
+    { "usb", "usb" },
+    { "usb:NODE", "usb:/dev/nonexistent-hidraw" },
+    { "serial:DEVICE", "serial:/dev/nonexistent-tty" },
+    { "tcp:HOST:PORT", "tcp:127.0.0.1:4001" },
+    { "replay:FILE", "replay:/nonexistent/debug.html" },
+    { "ble", "ble" },
+    { "ble:ADDRESS", "ble:C0:FF:EE:00:00:01" },
+    { "virtual", "virtual" },
+};
+
+// The forms that --help lists under --monitor: the first word of each line indented to them.
+QStringList formsInHelp(const QString &help)
+{
+    const QString indent(20, QLatin1Char(' '));
+    QStringList forms;
+    for (const QString &line : help.split(QLatin1Char('\n'))) {
+        if (line.startsWith(indent) && line.at(indent.size()) != QLatin1Char(' '))
+            forms.append(line.mid(indent.size()).section(QLatin1Char(' '), 0, 0));
+    }
+    return forms;
+}
+
+bool refusedAsUnknown(const BackendChoice &choice)
+{
+    return !choice.backend && choice.error == kMonitorBadSetting
+        && QByteArray::fromStdString(choice.message).contains(" is not accepted; use ");
+}
 
 // What the program did when started as a user would.
 struct ProgramRun
@@ -78,6 +117,9 @@ private slots:
     void unreachableXDisplay();
     void programStart_data();
     void programStart();
+    void helpNamesEveryAcceptedForm_data();
+    void helpNamesEveryAcceptedForm();
+    void helpNamesNoOtherForm();
 };
 
 void TestCommandLine::parse_data()
@@ -415,6 +457,46 @@ void TestCommandLine::programStart()
     for (QByteArray text : output) {
         text.replace('@', dir.path().toLocal8Bit());
         QVERIFY2(run.output.contains(text), text.constData());
+    }
+}
+
+void TestCommandLine::helpNamesEveryAcceptedForm_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("setting");
+    for (const auto &[form, setting] : kMonitorForms)
+        QTest::newRow(qPrintable(form)) << form << setting;
+}
+
+// --help shows each form on a line of its own, with a description, and the factory takes it.
+void TestCommandLine::helpNamesEveryAcceptedForm()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, setting);
+
+    const QString help = usageText(QStringLiteral("settings.conf"));
+    const QRegularExpression line(
+        "^ {20}" + QRegularExpression::escape(form) + " +\\S", QRegularExpression::MultilineOption);
+    QVERIFY2(help.contains(line), qPrintable(help));
+    const BackendChoice choice
+        = chooseMonitorBackend(setting.constData(), "--monitor " + setting.toStdString());
+    QVERIFY2(!refusedAsUnknown(choice), choice.message.c_str());
+}
+
+// Nothing else is listed, and a prefix that is not among the forms is refused with them.
+void TestCommandLine::helpNamesNoOtherForm()
+{
+    QStringList forms;
+    for (const auto &entry : kMonitorForms)
+        forms.append(entry.first);
+    QCOMPARE(formsInHelp(usageText(QStringLiteral("settings.conf"))), forms);
+
+    for (const char *setting : { "bluetooth", "USB", "hid:/dev/hidraw0", "simulated", ":sim" }) {
+        const BackendChoice choice = chooseMonitorBackend(setting, "x");
+        QVERIFY2(refusedAsUnknown(choice), setting);
+        const QString named = QString::fromStdString(choice.message);
+        QVERIFY2(named.contains(forms.mid(0, forms.size() - 1).join(", ") + " or " + forms.last()),
+            qPrintable(named));
     }
 }
 

@@ -190,14 +190,9 @@ void TestMonitorLibrary::backendChoice_data()
                           << QByteArray();
     QTest::newRow("unknown form")
         << QByteArray("bluetooth") << QByteArray() << 5 << 2 << 99 << 2
-        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto (a monitor on USB, "
-                      "else the simulated rower), sim (the built-in "
-                      "session), sim:FILE (a session file of \"seconds,watts\" lines), none (no "
-                      "monitor), usb (a monitor on USB), usb:NODE (the one on a hidraw node), "
-                      "serial:DEVICE (a monitor on a serial port), tcp:HOST:PORT (one behind a "
-                      "serial server on the network), replay:FILE (a session recorded in a debug "
-                      "log), ble, ble:ADDRESS (a Bluetooth rower) or virtual (a virtual erg "
-                      "steered by hand)\n");
+        << QByteArray("POWERHOLD_MONITOR=bluetooth is not accepted; use auto, sim, sim:FILE, none, "
+                      "usb, usb:NODE, serial:DEVICE, tcp:HOST:PORT, replay:FILE, ble, "
+                      "ble:ADDRESS or virtual (powerhold --help says what each is)\n");
     QTest::newRow("usb without a node")
         << QByteArray("usb:") << QByteArray() << 5 << 2 << 99 << 2
         << QByteArray("POWERHOLD_MONITOR=usb:: no hidraw node named after \"usb:\"\n");

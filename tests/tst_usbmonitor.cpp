@@ -76,9 +76,9 @@ int handlesOn(const std::filesystem::path &terminal)
 
 } // namespace
 
-// The library's USB backend through hidapi's real hidraw path, against HID devices on umockdev's
-// test bed that the monitor emulator's engine answers: what is USB's own. Polls and their faults
-// run in tst_serialmonitor, over every line.
+// The library's USB backend through udev's enumeration and the real hidraw calls, against HID
+// devices on umockdev's test bed that the monitor emulator's engine answers: what is USB's own.
+// Polls and their faults run in tst_serialmonitor, over every line.
 class TestUsbMonitor : public QObject
 {
     Q_OBJECT

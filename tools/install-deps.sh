@@ -11,7 +11,7 @@ set -eu
 # qt6-tools-dev and qt6-l10n-tools build the translations; qt6-translations-l10n holds Qt's own,
 # for its file dialog and message boxes.
 RUN_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-libgl-dev libhidapi-dev libxcb1-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan
+libgl-dev libudev-dev libxcb1-dev qt6-connectivity-dev fonts-liberation fonts-league-spartan
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n"
 # umockdev and its library serve the USB tests, which put a monitor on its test bed;
 # dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox places windows

@@ -81,18 +81,11 @@ installed powerhold /usr/games/powerhold /usr/share/applications/powerhold.deskt
     /usr/share/icons/hicolor/64x64/apps/powerhold.png /usr/share/man/man6/powerhold.6.gz \
     "$readme" "$doc/changelog.gz" "$doc/copyright" /usr/share/metainfo/org.example.powerhold.metainfo.xml
 installed powerhold-emulator /usr/bin/powerhold-emulator /usr/share/man/man1/powerhold-emulator.1.gz
-# The monitors with a library of their own are modules, opened only when chosen: the game itself
-# links none of those libraries.
-moduledir=$(dpkg -L powerhold | sed -n 's|^\(/usr/lib/[^/]*/powerhold\)/usb\.so$|\1|p')
-[ -n "$moduledir" ] || fail "the package installs no monitor modules"
-installed powerhold "$moduledir/usb.so" "$moduledir/serial.so" "$moduledir/tcp.so" "$moduledir/ble.so"
-! ldd /usr/games/powerhold | grep -E "Qt6Network|Qt6SerialPort|Qt6Bluetooth|hidapi|udev" ||
-    fail "/usr/games/powerhold links a monitor's library itself"
 grep -q "License: OFL-1.1" "$doc/copyright" || fail "$doc/copyright does not name the fonts' licence"
 man -l /usr/share/man/man6/powerhold.6.gz 2>/dev/null | grep -q "POWERHOLD_MONITOR" ||
     fail "powerhold(6) does not describe POWERHOLD_MONITOR"
 depends=$(dpkg-query -W -f='${Depends}' powerhold)
-for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libqt6network6 libhidapi-hidraw0 \
+for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libqt6network6 libudev1 \
     libqt6bluetooth6 fonts-liberation fonts-league-spartan qt6-wayland; do
     echo "$depends" | grep -q "\b$package\b" || fail "Depends lacks $package: $depends"
 done
@@ -155,14 +148,14 @@ run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor s
 grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
     fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
-# Each module opens from where the installed game looks for it: the monitor is set up, not
-# refused (nothing needs to answer for that).
+# The installed game sets up each monitor that needs a library of its own: the monitor is
+# taken, not refused (nothing needs to answer for that).
 for monitor in auto serial:/dev/null tcp:127.0.0.1:9 ble; do
     (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor "$monitor" \
-        >"$work/module.out" 2>&1) || true
-    if ! grep -q "^Powerhold: monitor $monitor (from --monitor)" "$work/module.out" ||
-        grep -q "cannot be loaded" "$work/module.out"; then
-        cat "$work/module.out" >&2
+        >"$work/monitor.out" 2>&1) || true
+    if ! grep -q "^Powerhold: monitor $monitor (from --monitor)" "$work/monitor.out" ||
+        grep -q "is not accepted" "$work/monitor.out"; then
+        cat "$work/monitor.out" >&2
         fail "the installed game cannot set up the monitor $monitor"
     fi
 done

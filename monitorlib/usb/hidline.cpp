@@ -7,14 +7,15 @@
 #include "monitorlib/csafe/csafereply.h"
 #include "monitorlib/monitorerrors.h"
 
-#include <hidapi/hidapi.h>
+#include <libudev.h>
 #include <linux/hidraw.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -28,26 +29,49 @@ constexpr int kMostStaleReports = 64;
 constexpr std::size_t kMostDescriptorBytes = 4096; // the kernel's own limit
 constexpr std::size_t kStringLength = 256;
 
-// hidapi keeps the error of its device-less calls (enumeration, opening) in one global, and
-// hid_init must run once before any thread opens a handle.
-std::mutex &hidapiGlobalMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-void initialiseHidapi()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { hid_init(); });
-}
-
-std::string narrow(const wchar_t *text)
+// Outside text as plain ASCII: each other character, however many bytes UTF-8 gives it, is one
+// "?".
+std::string printable(const char *text)
 {
     std::string out;
-    for (; text && *text; ++text)
-        out += *text >= 0x20 && *text < 0x7F ? static_cast<char>(*text) : '?';
+    for (; text && *text; ++text) {
+        const auto byte = static_cast<unsigned char>(*text);
+        if (byte >= 0x20 && byte < 0x7F)
+            out += static_cast<char>(byte);
+        else if ((byte & 0xC0) != 0x80) // not a continuation byte
+            out += '?';
+    }
     return out;
+}
+
+struct UdevRelease
+{
+    void operator()(udev *context) const { udev_unref(context); }
+    void operator()(udev_enumerate *enumeration) const { udev_enumerate_unref(enumeration); }
+    void operator()(udev_device *device) const { udev_device_unref(device); }
+};
+template <typename T> using UdevPointer = std::unique_ptr<T, UdevRelease>;
+
+// Calls visit(node, device) for each hidraw device that udev knows, until it returns false. A
+// context of its own on each call: libudev's objects are not to be shared between threads.
+template <typename Visit> void forEachHidrawDevice(Visit visit)
+{
+    const UdevPointer<udev> context(udev_new());
+    if (!context)
+        return;
+    const UdevPointer<udev_enumerate> enumeration(udev_enumerate_new(context.get()));
+    if (!enumeration || udev_enumerate_add_match_subsystem(enumeration.get(), "hidraw") < 0
+        || udev_enumerate_scan_devices(enumeration.get()) < 0)
+        return;
+    udev_list_entry *entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get()))
+    {
+        const UdevPointer<udev_device> device(
+            udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        const char *node = device ? udev_device_get_devnode(device.get()) : nullptr;
+        if (node && !visit(node, device.get()))
+            return;
+    }
 }
 
 std::string baseName(const std::string &path)
@@ -211,32 +235,37 @@ uint16_t HidLine::exchange(const std::vector<uint8_t> &request, bool statusOnlyA
 
 std::vector<std::string> hidrawNodes()
 {
-    initialiseHidapi();
     std::vector<std::string> nodes;
-    const std::lock_guard lock(hidapiGlobalMutex());
-    hid_device_info *devices = hid_enumerate(0, 0);
-    for (const hid_device_info *device = devices; device; device = device->next) {
-        // One node can show up once for each top-level collection.
-        if (device->path && std::find(nodes.begin(), nodes.end(), device->path) == nodes.end())
-            nodes.emplace_back(device->path);
-    }
-    hid_free_enumeration(devices);
+    forEachHidrawDevice([&](const char *node, udev_device * /*device*/) {
+        nodes.emplace_back(node);
+        return true;
+    });
     return nodes;
 }
 
 std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node)
 {
-    initialiseHidapi();
     std::optional<HidDeviceStrings> strings;
-    const std::lock_guard lock(hidapiGlobalMutex());
-    hid_device_info *devices = hid_enumerate(0, 0);
-    for (const hid_device_info *device = devices; device && !strings; device = device->next) {
-        if (device->path && node == device->path)
-            strings = HidDeviceStrings { narrow(device->manufacturer_string),
-                narrow(device->product_string), narrow(device->serial_number),
-                device->release_number };
-    }
-    hid_free_enumeration(devices);
+    forEachHidrawDevice([&](const char *found, udev_device *device) {
+        if (node != found)
+            return true;
+        strings.emplace();
+        // A parent belongs to its child: nothing to release.
+        if (udev_device *usb
+            = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+            strings->manufacturer = printable(udev_device_get_sysattr_value(usb, "manufacturer"));
+            strings->product = printable(udev_device_get_sysattr_value(usb, "product"));
+            strings->serialNumber = printable(udev_device_get_sysattr_value(usb, "serial"));
+            const char *release = udev_device_get_sysattr_value(usb, "bcdDevice");
+            strings->release = release ? std::strtoul(release, nullptr, 16) : 0;
+        } else if (udev_device *hid
+            = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr)) {
+            // Not on USB (Bluetooth, say): the name and unique id that the HID layer keeps.
+            strings->product = printable(udev_device_get_property_value(hid, "HID_NAME"));
+            strings->serialNumber = printable(udev_device_get_property_value(hid, "HID_UNIQ"));
+        }
+        return false;
+    });
     return strings;
 }
 

@@ -51,10 +51,11 @@ private:
     int m_fd = -1;
 };
 
-// The hidraw nodes that hidapi finds, every HID device included. Safe from any thread.
+// The hidraw nodes that udev knows, every HID device included. Safe from any thread.
 std::vector<std::string> hidrawNodes();
-// The strings of the device on a node, as enumeration finds them (which, unlike a handle's
-// own, needs nothing but sysfs).
+// The strings of the device on a node (the kernel's own name, /dev/hidrawN), from its USB
+// device's attributes, or the HID layer's name and unique id where it is not on USB. Reads sysfs
+// through udev, opens nothing.
 std::optional<HidDeviceStrings> hidDeviceStrings(const std::string &node);
 // The report descriptor of a hidraw node as the kernel gives it in sysfs; nothing, with the
 // system's reason in detail, when it cannot be read. Reading it opens nothing under /dev, so

@@ -5,7 +5,7 @@
 #include "monitorlib/csafe/csafelinemonitor.h"
 
 // Monitors on USB that carry CSAFE frames in HID reports on hidraw nodes: the CSAFE monitor over
-// hidraw lines, with what is USB's own. Enumeration (hidapi's) opens only nodes whose report
+// hidraw lines, with what is USB's own. Enumeration (udev's) opens only nodes whose report
 // descriptor declares a monitor's reports (see isMonitorDescriptor), and a line writes only to
 // a handle whose device declares them; unit addresses number the monitors in the order of their
 // paths, looked up afresh whenever a line is made, so a monitor that comes back under another

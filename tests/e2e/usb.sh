@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Plays challenges against a rowing monitor on USB, emulated on umockdev's test bed by
 # powerhold-usb-testbed, the way a rower with a monitor plugged into a USB port would: the program
-# finds it with POWERHOLD_MONITOR=usb and talks to it through hidapi's hidraw path.
+# finds it with POWERHOLD_MONITOR=usb and talks to it on its hidraw node, found through udev.
 #   plain: one challenge that ends when the power fades below the target, then "Close".
 #   unplug: the monitor is pulled out mid-challenge, which ends it as if the rower had stopped;
 #   it is plugged in again (as the next hidraw node) while the summary is up, and "Try Again"
