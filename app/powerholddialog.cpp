@@ -114,6 +114,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent("Launching User Information Dialog", instructions);
     startDialog->show();
+    screenAwake.hold();
     if (monitor.setVirtualErgPower)
         steerVirtualErg(monitor.setVirtualErgPower);
 }
@@ -435,11 +436,13 @@ void PowerholdDialog::finishChallenge()
     summaryDialog->labelMeters->setText(metersRowedText(distanceRowed));
     summaryDialog->labelCalories->setText(caloriesBurnedText(caloriesShown));
     centreOverWindow(summaryDialog);
+    screenAwake.release();
     if (summaryDialog->exec() != 0) {
         lastDistance = 0;
         stalledTicks = 0;
         appState = APPSTATE_CONFIGURED;
         startDialog->show();
+        screenAwake.hold();
         return;
     }
 
@@ -468,6 +471,7 @@ void PowerholdDialog::exitProgram()
     // while the process exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
     endMonitorLink();
+    screenAwake.release();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

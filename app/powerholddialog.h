@@ -4,6 +4,7 @@
 
 #include "ui_powerholddialog.h"
 
+#include "app/screenawake.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 
@@ -105,6 +106,8 @@ private:
     qint32 discoveryCountdown = 0;
     int caloriesShown = 0; // kept when the pace gives no finite estimate
     bool debugMode = false;
+    // Held from the start panel until the summary: the rower touches nothing while rowing.
+    ScreenAwake screenAwake;
 };
 
 #endif // POWERHOLDDIALOG_H
