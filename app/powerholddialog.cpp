@@ -471,7 +471,7 @@ void PowerholdDialog::exitProgram()
     // while the process exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
     endMonitorLink();
-    screenAwake.release();
+    screenAwake.releaseAndWait();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

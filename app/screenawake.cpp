@@ -23,8 +23,8 @@ const QString kScreenSaverRootPath = QStringLiteral("/ScreenSaver");
 
 // The portal's flag for "the session is not idle".
 constexpr uint kIdleFlag = 8;
-// A portal started on demand may take a few seconds; nothing waits for the answer.
-constexpr int kAskTimeoutMs = 5000;
+// A portal started on demand may take a moment; only the program's end waits for the answer.
+constexpr int kAskTimeoutMs = 3000;
 // Giving back waits for its answer, only so that the call has surely gone out.
 constexpr int kGiveBackTimeoutMs = 500;
 
@@ -37,7 +37,7 @@ ScreenAwake::ScreenAwake(QObject *parent)
 
 ScreenAwake::~ScreenAwake()
 {
-    release();
+    releaseAndWait();
 }
 
 void ScreenAwake::hold()
@@ -50,11 +50,18 @@ void ScreenAwake::hold()
     ask(Service::Portal);
 }
 
-// A request still under way is given back once its answer comes; should the program end before
-// that, the desktop ends the hold of a program that has left the bus.
 void ScreenAwake::release()
 {
     wanted = false;
+    giveBack();
+}
+
+void ScreenAwake::releaseAndWait()
+{
+    wanted = false;
+    // Delivers the answer, which gives back what it brings.
+    if (pending)
+        pending->waitForFinished();
     giveBack();
 }
 

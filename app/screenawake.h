@@ -18,11 +18,15 @@ class ScreenAwake : public QObject
 
 public:
     explicit ScreenAwake(QObject *parent = nullptr);
-    // Gives back what is held.
+    // Gives back what is held, as releaseAndWait does.
     ~ScreenAwake() override;
 
     void hold();
+    // A hold still being asked for is given back once its answer comes.
     void release();
+    // For the program's end, when no later answer would be heard: waits for the answer to a hold
+    // still being asked for (a few seconds at most) and gives it back too.
+    void releaseAndWait();
 
 private:
     // The services asked, in the order tried.
