@@ -26,10 +26,10 @@ await_lines "$work/session-bus"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session-bus")
 export DBUS_SESSION_BUS_ADDRESS
 
-# Starts a mock of SERVICE ("portal" or "screensaver") on the bus, its calls logged in $calls,
-# and waits until it is there. Sets $service and $main_path, and $mock_pid.
-start_desktop() { # SERVICE
-    calls="$out/$1-calls.log"
+# Starts a mock of SERVICE ("portal" or "screensaver") on the bus, its calls logged in $calls
+# (named after RUN), and waits until it is there. Sets $service and $main_path, and $mock_pid.
+start_desktop() { # SERVICE RUN
+    calls="$out/$2-calls.log"
     case "$1" in
     portal)
         service=org.freedesktop.portal.Desktop
@@ -41,14 +41,14 @@ start_desktop() { # SERVICE
         template=screensaver.py ;;
     esac
     "$python" -m dbusmock --session --template "$desktop/$template" --logfile "$calls" \
-        >"$out/$1-mock.log" 2>&1 &
+        >"$out/$2-mock.log" 2>&1 &
     mock_pid=$!
     started_helper "$mock_pid"
     for _ in $(seq 1 50); do
         gdbus introspect --session -d "$service" -o "$main_path" >/dev/null 2>&1 && return 0
         sleep 0.2
     done
-    fail "the mock $1 did not start: $(cat "$out/$1-mock.log")"
+    fail "the mock $1 did not start: $(cat "$out/$2-mock.log")"
 }
 
 # How many holds the mock has given and not been given back.
@@ -84,7 +84,7 @@ start_program() { # LOG
 }
 
 # Two challenges with the portal on the bus, ended by "Close".
-start_desktop portal
+start_desktop portal portal-rounds
 start_program portal-rounds
 answer_log_file "$log"
 window_sized 412x292 >/dev/null || fail "no configuration dialog"
@@ -117,7 +117,7 @@ echo "portal: held from Start! to each summary, given back there"
 
 # A signal in the middle of a challenge, with the portal or only the ScreenSaver on the bus.
 for desktop_service in portal screensaver; do
-    start_desktop "$desktop_service"
+    start_desktop "$desktop_service" "$desktop_service-term"
     start_program "$desktop_service-term"
     begin_challenge
     log_shows APPSTATE_GAMEON || fail "$desktop_service: the challenge did not begin"
