@@ -113,6 +113,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
         logger.logEvent(
             "Launching User Information Dialog", QString::asprintf(instructions, int(targetWatts)));
     startDialog->show();
+    screenAwake.hold();
     if (monitor.setVirtualErgPower)
         steerVirtualErg(monitor.setVirtualErgPower);
 }
@@ -359,9 +360,11 @@ void PowerholdDialog::finishChallenge()
     summaryDialog->labelMeters->setText(metersRowedText(challenge.distanceRowed()));
     summaryDialog->labelCalories->setText(caloriesBurnedText(challenge.caloriesBurned()));
     centreOverWindow(summaryDialog);
+    screenAwake.release();
     if (summaryDialog->exec() != 0) {
         challenge.tryAgain();
         startDialog->show();
+        screenAwake.hold();
         return;
     }
 
@@ -390,6 +393,7 @@ void PowerholdDialog::exitProgram()
     // while the process exits (its statics and Qt's go) and the exit row is the log's last.
     erg.killPollThread();
     endMonitorLink();
+    screenAwake.releaseAndWait();
     if (debugMode)
         logger.logState("APPSTATE_EXIT");
     std::exit(0);

@@ -6,6 +6,7 @@
 
 #include "app/challenge.h"
 #include "app/polledmonitor.h"
+#include "app/screenawake.h"
 #include "erg/t5erg.h"
 #include "log/t5logger.h"
 
@@ -81,6 +82,8 @@ private:
     bool debugMode = false;
     Challenge challenge;
     qint32 discoveryCountdown = 0;
+    // Held from the start panel until the summary: the rower touches nothing while rowing.
+    ScreenAwake screenAwake;
 };
 
 #endif // POWERHOLDDIALOG_H

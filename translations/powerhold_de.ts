@@ -134,6 +134,13 @@
     </message>
 </context>
 <context>
+    <name>ScreenAwake</name>
+    <message>
+        <source>A rowing challenge is running</source>
+        <translation>Eine Ruder-Challenge läuft</translation>
+    </message>
+</context>
+<context>
     <name>StartChallengeDialog</name>
     <message>
         <source>T5 Powerhold</source>
