@@ -137,7 +137,7 @@
     <name>ScreenAwake</name>
     <message>
         <source>A rowing challenge is running</source>
-        <translation>Eine Ruder-Challenge läuft</translation>
+        <translation>Eine Ruderrunde läuft</translation>
     </message>
 </context>
 <context>
