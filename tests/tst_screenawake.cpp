@@ -7,7 +7,7 @@
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
-#include "monitorlib/sim/scriptedmonitor.h"
+#include "scriptedmonitor.h"
 
 #include <QApplication>
 #include <QDBusArgument>
