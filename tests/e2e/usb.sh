@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Plays challenges against a rowing monitor on USB, emulated on umockdev's test bed by
 # powerhold-usb-testbed, the way a rower with a monitor plugged into a USB port would: the program
-# finds it with POWERHOLD_MONITOR=usb and talks to it through hidapi's hidraw path.
+# finds it with POWERHOLD_MONITOR=usb and talks to it through hidapi's hidraw path. With
+# powerhold-uhid-monitor as the test bed, the monitor is made through a real kernel's uhid (in the
+# test guest) instead, and the program is started with --monitor usb.
 #   plain: one challenge that ends when the power fades below the target, then "Close".
 #   unplug: the monitor is pulled out mid-challenge, which ends it as if the rower had stopped;
 #   it is plugged in again (as the next hidraw node) while the summary is up, and "Try Again"
@@ -23,7 +25,11 @@ prepare "$2" "$4"
 write_session 0,0 2,100 20,120 21,60
 start_usb_testbed "$testbed"
 
-UMOCKDEV_DIR="$testbed_dir" POWERHOLD_MONITOR=usb umockdev-wrapper "$binary" -d &
+if [ -n "$on_testbed" ]; then
+    UMOCKDEV_DIR="$testbed_dir" POWERHOLD_MONITOR=usb "$on_testbed" "$binary" -d &
+else
+    "$binary" --monitor usb -d &
+fi
 pid=$!
 
 begin_challenge

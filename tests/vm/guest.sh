@@ -1,0 +1,81 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The test guest's first process once its root is the host's (read-only, with tmpfs on /tmp,
+# /run and /var, and the build folder writable): loads the kernel's modules for uhid and virtual
+# Bluetooth controllers, starts udevd with the package's rule, the system bus, bluetoothd and two
+# virtual controllers, runs the CTest arguments that run.sh left in the build folder's vm/request,
+# writes their exit status to vm/status and powers the guest off. Nothing is installed: every
+# program comes from the host's root and the host's build.
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+for word in $(cat /proc/cmdline); do
+    case $word in
+    powerhold.build=*) build=${word#*=} ;;
+    esac
+done
+here=$(dirname "$(readlink -f "$0")")
+source_dir=$(cd "$here/../.." && pwd)
+status_file="$build/vm/status"
+
+say() {
+    echo "guest: $*"
+}
+
+power_off() {
+    sync
+    umount "$build" 2>/dev/null
+    busybox poweroff -f
+}
+
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+busybox hostname powerhold-guest
+ip link set lo up
+
+modprobe -a uhid hci_vhci hid-generic virtio_rng || say "cannot load the kernel's modules"
+
+# udevd with the package's rule, powerhold-hid-id taken from the host's build.
+mkdir -p /run/udev/rules.d
+sed "s|/lib/udev/powerhold-hid-id|$build/powerhold-hid-id|" "$source_dir/debian/powerhold.udev" \
+    >/run/udev/rules.d/60-powerhold.rules
+/lib/systemd/systemd-udevd --daemon
+udevadm trigger --action=add
+udevadm settle --timeout=60
+
+# The system bus, bluetoothd on it, and two virtual controllers. Under a heavy load one of
+# btvirt's controllers may time out its reset and never appear: start it again until both do.
+mkdir -p /run/dbus /var/lib/dbus /var/lib/bluetooth
+[ -s /etc/machine-id ] || dbus-uuidgen --ensure=/var/lib/dbus/machine-id
+dbus-daemon --system --fork
+/usr/libexec/bluetooth/bluetoothd -n >/tmp/bluetoothd.log 2>&1 &
+controllers=0
+for attempt in 1 2 3 4 5; do
+    btvirt -l2 >/tmp/btvirt.log 2>&1 &
+    btvirt_pid=$!
+    for _ in $(seq 1 60); do
+        controllers=$(ls /sys/class/bluetooth 2>/dev/null | grep -c '^hci[0-9]*$')
+        [ "$controllers" -ge 2 ] && break
+        sleep 0.5
+    done
+    [ "$controllers" -ge 2 ] && break
+    say "btvirt gave $controllers controllers (attempt $attempt), starting it again"
+    kill "$btvirt_pid"
+    wait "$btvirt_pid" 2>/dev/null
+done
+say "services up after $(cut -d' ' -f1 /proc/uptime) s; $controllers Bluetooth controllers"
+
+# The tests: the guest's own home, as the host's is read-only here.
+mkdir -p /tmp/home
+HOME=/tmp/home
+POWERHOLD_VM_GUEST=1
+export HOME POWERHOLD_VM_GUEST
+status=1
+if cd "$build"; then
+    # shellcheck disable=SC2046
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure $(cat "$build/vm/request")
+    status=$?
+fi
+say "tests ended with status $status after $(cut -d' ' -f1 /proc/uptime) s"
+echo "$status" >"$status_file"
+power_off
