@@ -17,8 +17,9 @@ here=$(dirname "$(readlink -f "$0")")
 source_dir=$(cd "$here/../.." && pwd)
 status_file="$build/vm/status"
 
+# A line on the console, with the seconds since the kernel started.
 say() {
-    echo "guest: $*"
+    echo "guest: $(cut -d' ' -f1 /proc/uptime) s: $*"
 }
 
 power_off() {
@@ -33,6 +34,7 @@ mount -t tmpfs -o mode=1777 tmpfs /dev/shm
 busybox hostname powerhold-guest
 ip link set lo up
 
+say "root mounted"
 modprobe -a uhid hci_vhci hid-generic virtio_rng || say "cannot load the kernel's modules"
 
 # udevd with the package's rule, powerhold-hid-id taken from the host's build.
@@ -42,6 +44,7 @@ sed "s|/lib/udev/powerhold-hid-id|$build/powerhold-hid-id|" "$source_dir/debian/
 /lib/systemd/systemd-udevd --daemon
 udevadm trigger --action=add
 udevadm settle --timeout=60
+say "udevd has settled"
 
 # The system bus, bluetoothd on it, and two virtual controllers. Under a heavy load one of
 # btvirt's controllers may time out its reset and never appear: start it again until both do.
@@ -63,7 +66,7 @@ for attempt in 1 2 3 4 5; do
     kill "$btvirt_pid"
     wait "$btvirt_pid" 2>/dev/null
 done
-say "services up after $(cut -d' ' -f1 /proc/uptime) s; $controllers Bluetooth controllers"
+say "services up; $controllers Bluetooth controllers"
 
 # The tests: the guest's own home, as the host's is read-only here.
 mkdir -p /tmp/home
@@ -76,6 +79,6 @@ if cd "$build"; then
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure $(cat "$build/vm/request")
     status=$?
 fi
-say "tests ended with status $status after $(cut -d' ' -f1 /proc/uptime) s"
+say "tests ended with status $status"
 echo "$status" >"$status_file"
 power_off
