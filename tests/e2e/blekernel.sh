@@ -26,8 +26,8 @@ errors="$out/stderr.txt"
 python=/usr/bin/python3
 name="Guest Rower"
 
-# The rower's controller: the second one, as the program takes the first.
-adapter=hci1
+# The rower's controller: the one the program does not take, as the test guest says.
+adapter=${POWERHOLD_VM_ROWER_ADAPTER:-hci1}
 set_powered() { # true|false
     gdbus call --system -d org.bluez -o "/org/bluez/$adapter" \
         -m org.freedesktop.DBus.Properties.Set org.bluez.Adapter1 Powered "<$1>" >/dev/null \

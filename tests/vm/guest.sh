@@ -3,9 +3,10 @@
 # The test guest's first process once its root is the host's (read-only, with tmpfs on /tmp,
 # /run and /var, and the build folder writable): loads the kernel's modules for uhid and virtual
 # Bluetooth controllers, starts udevd with the package's rule, the system bus, bluetoothd and two
-# virtual controllers, runs the CTest arguments that run.sh left in the build folder's vm/request,
-# writes their exit status to vm/status and powers the guest off. Nothing is installed: every
-# program comes from the host's root and the host's build.
+# virtual controllers, runs the CTest arguments that run.sh left in the build folder's vm/request
+# (or the shell command after --command there), writes their exit status to vm/status and powers
+# the guest off. Nothing is installed: every program comes from the host's root and the host's
+# build.
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
 for word in $(cat /proc/cmdline); do
@@ -47,26 +48,34 @@ udevadm settle --timeout=60
 say "udevd has settled"
 
 # The system bus, bluetoothd on it, and two virtual controllers. Under a heavy load one of
-# btvirt's controllers may time out its reset and never appear: start it again until both do.
+# btvirt's controllers may time out its reset: the kernel lists it, but it never comes up for
+# bluetoothd. Start btvirt again until both are up.
 mkdir -p /run/dbus /var/lib/dbus /var/lib/bluetooth
 [ -s /etc/machine-id ] || dbus-uuidgen --ensure=/var/lib/dbus/machine-id
 dbus-daemon --system --fork
 /usr/libexec/bluetooth/bluetoothd -n >/tmp/bluetoothd.log 2>&1 &
-controllers=0
+controllers_up() {
+    btmgmt info 2>/dev/null | sed -n 's/^\(hci[0-9]*\):.*/\1/p'
+}
+up=""
 for attempt in 1 2 3 4 5; do
     btvirt -l2 >/tmp/btvirt.log 2>&1 &
     btvirt_pid=$!
     for _ in $(seq 1 60); do
-        controllers=$(ls /sys/class/bluetooth 2>/dev/null | grep -c '^hci[0-9]*$')
-        [ "$controllers" -ge 2 ] && break
+        up=$(controllers_up)
+        [ "$(echo "$up" | grep -c hci)" -ge 2 ] && break
         sleep 0.5
     done
-    [ "$controllers" -ge 2 ] && break
-    say "btvirt gave $controllers controllers (attempt $attempt), starting it again"
+    [ "$(echo "$up" | grep -c hci)" -ge 2 ] && break
+    say "btvirt brought up only '$up' (attempt $attempt), starting it again"
     kill "$btvirt_pid"
     wait "$btvirt_pid" 2>/dev/null
+    sleep 1
 done
-say "services up; $controllers Bluetooth controllers"
+# Qt takes the controller whose object path comes first; the tests' rowers go on the other.
+POWERHOLD_VM_ROWER_ADAPTER=$(echo "$up" | sort | tail -n 1)
+export POWERHOLD_VM_ROWER_ADAPTER
+say "services up; Bluetooth controllers up:" $up
 
 # The tests: the guest's own home, as the host's is read-only here.
 mkdir -p /tmp/home
@@ -75,9 +84,18 @@ POWERHOLD_VM_GUEST=1
 export HOME POWERHOLD_VM_GUEST
 status=1
 if cd "$build"; then
-    # shellcheck disable=SC2046
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure $(cat "$build/vm/request")
-    status=$?
+    request=$(cat "$build/vm/request")
+    case $request in
+    "--command "*)
+        sh -c "${request#--command }"
+        status=$?
+        ;;
+    *)
+        # shellcheck disable=SC2086
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure $request
+        status=$?
+        ;;
+    esac
 fi
 say "tests ended with status $status"
 echo "$status" >"$status_file"

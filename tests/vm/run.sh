@@ -7,6 +7,7 @@
 # The console, with CTest's output, is also kept in the build folder's vm/console.log.
 #
 # usage: tests/vm/run.sh [CTEST_ARGUMENT...]   (default: -L vm)
+#        tests/vm/run.sh --command 'SHELL COMMAND'   (run in the guest instead of CTest)
 # BUILD_DIR names the build folder (default: build); VM_TIMEOUT the most seconds the guest may
 # take (default: 2400); VM_MEMORY its memory (default: 2G).
 set -eu
