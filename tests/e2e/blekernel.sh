@@ -28,10 +28,9 @@ name="Guest Rower"
 
 # The rower's controller: the one the program does not take, as the test guest says.
 adapter=${POWERHOLD_VM_ROWER_ADAPTER:-hci1}
-set_powered() { # true|false
-    gdbus call --system -d org.bluez -o "/org/bluez/$adapter" \
-        -m org.freedesktop.DBus.Properties.Set org.bluez.Adapter1 Powered "<$1>" >/dev/null \
-        || fail "cannot power $adapter: $1"
+set_powered() { # on|off
+    btmgmt --index "${adapter#hci}" power "$1" >"$work/power" 2>&1 \
+        || fail "cannot power $adapter $1: $(cat "$work/power")"
 }
 
 # Starts the rower and waits up to 30 s until it advertises. Sets $rower (its address) and
@@ -84,10 +83,10 @@ begin_challenge
 log_shows APPSTATE_GAMEON || fail "the challenge never began"
 sleep 3
 if [ "$mode" = offon ]; then
-    set_powered false
+    set_powered off
     stop_helper "$rower_pid"
     await_summary first-summary "after the rower was switched off"
-    set_powered true
+    set_powered on
     start_rower
     sleep 2
     try_again
