@@ -53,6 +53,7 @@ private slots:
     void repliesFromInputReports_data();
     void repliesFromInputReports();
     void inputReportsCarryAnyLength();
+    void answerReportsKeepFramesApart();
     void outputReportsFromAStream();
     void monitorDescriptors_data();
     void monitorDescriptors();
@@ -216,6 +217,30 @@ void TestHidReport::inputReportsCarryAnyLength()
                 : length % 120 > 20                ? 0x04
                                                    : 0x01);
     }
+}
+
+void TestHidReport::answerReportsKeepFramesApart()
+{
+    // Bytes that form no frame, a status frame of the monitor's own, then its reply, long
+    // enough for two reports: the noise goes as it is, and each frame in reports of its own, so
+    // the link reads each frame whole out of its reports.
+    const Bytes noise = bytes("0102");
+    const Bytes status = encodeCsafeFrame(bytes("81"));
+    const Bytes reply = encodeCsafeFrame(Bytes(130, 0x22));
+    Bytes sent = noise;
+    sent.insert(sent.end(), status.begin(), status.end());
+    sent.insert(sent.end(), reply.begin(), reply.end());
+
+    const std::vector<Bytes> reports = encodeHidAnswerReports(sent);
+    QCOMPARE(reports.size(), std::size_t(4));
+    QCOMPARE(hex(Bytes(reports[0].begin() + 1, reports[0].begin() + 3)), hex(noise));
+    Bytes first;
+    appendHidReportFrameBytes(reports[1].data(), reports[1].size(), first);
+    QCOMPARE(hex(first), hex(status));
+    Bytes second;
+    for (std::size_t i = 2; i < reports.size(); ++i)
+        appendHidReportFrameBytes(reports[i].data(), reports[i].size(), second);
+    QCOMPARE(hex(second), hex(reply));
 }
 
 void TestHidReport::outputReportsFromAStream()

@@ -3,7 +3,6 @@
 
 #include "emulator/monitoremulator.h"
 #include "hiddescriptors.h"
-#include "monitorlib/csafe/csafeframe.h"
 #include "monitorlib/usb/hidreport.h"
 
 #include <umockdev.h>
@@ -54,22 +53,6 @@ void writeAll(int fd, const std::vector<uint8_t> &bytes)
     }
 }
 
-// What the monitor sends back, each frame in reports of its own, as a monitor would; bytes that
-// form no frame go as they are.
-void sendAnswer(int fd, const std::vector<uint8_t> &bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const CsafePiece piece = nextCsafePiece(bytes.data() + at, bytes.size() - at);
-        const std::size_t size
-            = piece.kind == CsafePieceKind::Incomplete ? bytes.size() - at : piece.size;
-        for (const std::vector<uint8_t> &report : encodeHidInputReports(
-                 std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + size)))
-            writeAll(fd, report);
-        at += size;
-    }
-}
-
 } // namespace
 
 struct UsbTestbed::Device
@@ -105,7 +88,8 @@ struct UsbTestbed::Device
                           .count();
                 for (const MonitorEmulator::Answer &answer :
                     monitor.receive(frameBytes.data(), frameBytes.size(), seconds))
-                    sendAnswer(fd, answer.bytes);
+                    for (const std::vector<uint8_t> &input : encodeHidAnswerReports(answer.bytes))
+                        writeAll(fd, input);
             }
         }
     }

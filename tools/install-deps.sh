@@ -3,8 +3,8 @@
 # Installs the Debian 12 packages that Powerhold needs for what is named: run (building and
 # running the program), test (that, and what the tests and the end-to-end runs need), package
 # (what tools/package-test.sh needs besides the Build-Depends that apt-get build-dep installs),
-# fuzz (clang and libFuzzer for tools/fuzz.sh) or bench (Google Benchmark for the benchmarks).
-# Without a name: test.
+# fuzz (clang and libFuzzer for tools/fuzz.sh), bench (Google Benchmark for the benchmarks) or
+# vm (what tests/vm/run.sh needs for the test guest besides test). Without a name: test.
 # Only missing packages are installed; sudo is used when not run as root.
 set -eu
 
@@ -26,6 +26,11 @@ xvfb xauth xdotool x11-apps x11-utils imagemagick openbox weston qt6-wayland xxd
 python3-pyatspi dbus-daemon"
 FUZZ_PACKAGES="build-essential cmake clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev"
+# The test guest: QEMU, the kernel it boots, busybox for its initramfs, and what runs inside it
+# from the host's root: udevd, bluetoothd with btvirt's virtual controllers, and python3-dbus
+# with python3-gi for the Bluetooth rower that serves GATT there.
+VM_PACKAGES="qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev bluez
+bluez-test-tools dbus-daemon python3-dbus python3-gi"
 
 packages=""
 for set in ${*:-test}; do
@@ -35,8 +40,9 @@ for set in ${*:-test}; do
     package) packages="$packages $PACKAGE_PACKAGES" ;;
     fuzz) packages="$packages $FUZZ_PACKAGES" ;;
     bench) packages="$packages $BENCH_PACKAGES" ;;
+    vm) packages="$packages $VM_PACKAGES" ;;
     *)
-        echo "usage: tools/install-deps.sh [run | test | package | fuzz | bench]..." >&2
+        echo "usage: tools/install-deps.sh [run | test | package | fuzz | bench | vm]..." >&2
         exit 2
         ;;
     esac

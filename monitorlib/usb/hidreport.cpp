@@ -53,6 +53,22 @@ std::vector<std::vector<uint8_t>> encodeHidInputReports(const std::vector<uint8_
     return reports;
 }
 
+std::vector<std::vector<uint8_t>> encodeHidAnswerReports(const std::vector<uint8_t> &bytes)
+{
+    std::vector<std::vector<uint8_t>> reports;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const CsafePiece piece = nextCsafePiece(bytes.data() + at, bytes.size() - at);
+        const std::size_t size
+            = piece.kind == CsafePieceKind::Incomplete ? bytes.size() - at : piece.size;
+        for (std::vector<uint8_t> &report : encodeHidInputReports(
+                 std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + size)))
+            reports.push_back(std::move(report));
+        at += size;
+    }
+    return reports;
+}
+
 void appendHidReportFrameBytes(
     const uint8_t *report, std::size_t size, std::vector<uint8_t> &received)
 {

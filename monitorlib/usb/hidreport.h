@@ -34,6 +34,9 @@ std::optional<std::vector<uint8_t>> encodeHidReport(const std::vector<uint8_t> &
 // The monitor's side: bytes to send back, in as many input reports as they need, each the
 // smallest that holds its part.
 std::vector<std::vector<uint8_t>> encodeHidInputReports(const std::vector<uint8_t> &bytes);
+// The monitor's side, as a monitor answers: each CSAFE frame in bytes in input reports of its
+// own; bytes that form no whole frame go as they are.
+std::vector<std::vector<uint8_t>> encodeHidAnswerReports(const std::vector<uint8_t> &bytes);
 
 // Appends the frame bytes of one input report (ID first) to received: the payload up to and
 // including its last stop flag, so the padding stays out; the whole payload when it holds no

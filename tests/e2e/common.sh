@@ -104,22 +104,39 @@ start_emulator() { # RECORD [ARGUMENT...]
     fi
 }
 
-# Starts powerhold-usb-testbed (TESTBED) under umockdev on the session, its record in the output
-# folder ($record), and waits for the test bed's folder ($testbed_dir) and the node it plugged
-# the monitor in as ($node). Sets $testbed_pid: SIGUSR1 pulls the monitor out, SIGUSR2 plugs it in
-# again as the next hidraw node.
+# Starts a rowing monitor on USB on the session, its record in the output folder ($record), and
+# waits for the node it plugged the monitor in as ($node). TESTBED is powerhold-usb-testbed, which
+# plays it on umockdev's test bed in a folder ($testbed_dir) where a program sees it only when
+# run through $on_testbed; or powerhold-uhid-monitor, which makes it through a real kernel's uhid
+# (in the test guest, as root), where every program sees it ($on_testbed is empty). Sets
+# $testbed_pid: SIGUSR1 pulls the monitor out, SIGUSR2 plugs it in again as the next hidraw node.
 start_usb_testbed() { # TESTBED
-    # Under AddressSanitizer, a program started with umockdev's preload library has that library
-    # before the sanitizer's runtime in its list.
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     record="$out/testbed.log"
-    umockdev-wrapper "$1" --session "$work/session.txt" >"$work/testbed" 2>"$record" &
-    testbed_pid=$!
-    started_helper "$testbed_pid"
-    await_lines "$work/testbed" 2
-    testbed_dir=$(sed -n 1p "$work/testbed")
-    node=$(sed -n 2p "$work/testbed")
-    [ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
+    case "$(basename "$1")" in
+    powerhold-uhid-monitor)
+        "$1" --session "$work/session.txt" >"$work/testbed" 2>"$record" &
+        testbed_pid=$!
+        started_helper "$testbed_pid"
+        await_lines "$work/testbed" 1
+        testbed_dir=""
+        node=$(sed -n 1p "$work/testbed")
+        on_testbed=""
+        [ -c "$node" ] || fail "the kernel made no node for the monitor: '$node'"
+        ;;
+    *)
+        # Under AddressSanitizer, a program started with umockdev's preload library has that
+        # library before the sanitizer's runtime in its list.
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+        umockdev-wrapper "$1" --session "$work/session.txt" >"$work/testbed" 2>"$record" &
+        testbed_pid=$!
+        started_helper "$testbed_pid"
+        await_lines "$work/testbed" 2
+        testbed_dir=$(sed -n 1p "$work/testbed")
+        node=$(sed -n 2p "$work/testbed")
+        on_testbed=umockdev-wrapper
+        [ -d "$testbed_dir" ] || fail "the test bed gave no folder: '$testbed_dir'"
+        ;;
+    esac
 }
 
 # The object path of the Bluetooth rower at ADDRESS on the mock BlueZ.

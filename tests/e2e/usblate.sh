@@ -4,7 +4,8 @@
 # "Start!" 4 s after start, and plugs the monitor in 10 s after start, while the simulated rower
 # that stands in is being polled and well before it could reach the target (about 13 s after
 # "Start!"; discovery's pace may take 3.5 s to notice the monitor). The monitor (emulated on
-# umockdev's test bed by powerhold-usb-testbed) takes over before the challenge begins: the title
+# umockdev's test bed by powerhold-usb-testbed, or made through a real kernel's uhid by
+# powerhold-uhid-monitor in the test guest) takes over before the challenge begins: the title
 # drops "(simulated rower)", the debug log and standard error name the monitor, and the challenge
 # plays against it to its end; then "Close".
 # Checks the title, the exit status, standard error and the debug log; screenshots, the log and
@@ -58,7 +59,7 @@ grep -q '^unplugged' "$record" || fail "the test bed kept its monitor"
 mkdir "$work/config"
 started_ms=$(now_ms)
 env -u POWERHOLD_MONITOR XDG_CONFIG_HOME="$work/config" UMOCKDEV_DIR="$testbed_dir" \
-    umockdev-wrapper "$binary" -d 2>"$errors" &
+    $on_testbed "$binary" -d 2>"$errors" &
 pid=$!
 
 answer_log_file "$log"

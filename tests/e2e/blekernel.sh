@@ -1,0 +1,119 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Bluetooth LE rowers met through the test guest's real bluetoothd: a rower served by
+# tests/vm/ftmsperipheral.py on the second of btvirt's controllers (the program takes the
+# first), notifying Rower Data once a second, and the program started with --monitor ble.
+#   plain      a rower with Device Information plays one challenge, which ends when the power
+#              falls below the target; the identity rows carry its strings
+#   anonymous  a rower without Device Information: the identity rows name what it has instead
+#   offon      the rower is switched off three seconds into the challenge (its controller powered
+#              off and its program ended), which ends it as a rower who stopped; switched on
+#              again while the summary is up, it is found again and "Try Again" plays a second
+#              challenge against it to its end
+#   sigterm    SIGTERM while the program is still scanning: it ends with status 0, and Qt says
+#              nothing about timers stopped from another thread
+# Checks the exit status, standard error and the debug log; screenshots land in the output
+# folder.
+#
+# usage: blekernel.sh MODE POWERHOLD_BINARY OUTPUT_FOLDER
+set -eu
+
+here=$(dirname "$(readlink -f "$0")")
+. "$here/common.sh"
+mode=$1
+prepare "$2" "$3"
+errors="$out/stderr.txt"
+python=/usr/bin/python3
+name="Guest Rower"
+
+# The rower's controller: the one the program does not take, as the test guest says.
+adapter=${POWERHOLD_VM_ROWER_ADAPTER:-hci1}
+set_powered() { # on|off
+    btmgmt --index "${adapter#hci}" power "$1" >"$work/power" 2>&1 \
+        || fail "cannot power $adapter $1: $(cat "$work/power")"
+}
+
+# Starts the rower and waits up to 30 s until it advertises. Sets $rower (its address) and
+# $rower_pid.
+start_rower() { # [--anonymous]
+    : >"$work/rower"
+    "$python" "$here/../vm/ftmsperipheral.py" "$adapter" "$name" 1 "$work/watts" \
+        "$out/notifications.txt" "$@" >"$work/rower" 2>>"$out/rower.log" &
+    rower_pid=$!
+    started_helper "$rower_pid"
+    for _ in $(seq 1 150); do
+        grep -q '^ready ' "$work/rower" && break
+        kill -0 "$rower_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    rower=$(sed -n 's/^ready //p' "$work/rower")
+    [ -n "$rower" ] || fail "the rower did not start: $(cat "$out/rower.log")"
+}
+
+echo 150 >"$work/watts"
+if [ "$mode" = anonymous ]; then
+    start_rower --anonymous
+elif [ "$mode" != sigterm ]; then
+    start_rower
+fi
+
+if [ "$mode" = sigterm ]; then
+    # No rower to find: the scan goes on for its whole 10 s. The central says when it starts.
+    QT_LOGGING_RULES="powerhold.ble.debug=true" "$binary" --monitor ble 2>"$errors" &
+    pid=$!
+    for _ in $(seq 1 300); do
+        grep -q "Scanning for" "$errors" && break
+        sleep 0.1
+    done
+    grep -q "Scanning for" "$errors" || fail "no scan began"
+    sleep 1
+    kill -TERM "$pid"
+    program_ends "after SIGTERM during the scan"
+    if grep -q "killTimer" "$errors"; then
+        fail "Qt stopped timers from another thread: $(cat "$errors")"
+    fi
+    echo "PASS: SIGTERM during a Bluetooth scan ended the program with status 0"
+    exit 0
+fi
+
+"$binary" --monitor ble -d 2>"$errors" &
+pid=$!
+
+begin_challenge
+log_shows APPSTATE_GAMEON || fail "the challenge never began"
+sleep 3
+if [ "$mode" = offon ]; then
+    set_powered off
+    stop_helper "$rower_pid"
+    await_summary first-summary "after the rower was switched off"
+    set_powered on
+    start_rower
+    sleep 2
+    try_again
+    log_shows APPSTATE_GAMEON 2 || fail "the second challenge never began"
+    sleep 3
+fi
+shoot challenge
+echo 50 >"$work/watts"
+await_summary summary "after the power fell"
+close_program
+
+grep -q "Power\[150\]" "$log" || fail "no reply with the rower's 150 W"
+case "$mode" in
+plain)
+    check_rounds 1
+    check_identity 2.0.1 "rev V" VM-0001
+    check_reasons "Game over due to watts falling below threshold|"
+    ;;
+anonymous)
+    check_rounds 1
+    check_identity "$name ($rower)" "$name ($rower)" "$rower"
+    check_reasons "Game over due to watts falling below threshold|"
+    ;;
+offon)
+    check_rounds 2
+    check_reasons "Game over due to rower stopped rowing|Game over due to watts falling below threshold|"
+    check_replies_after_error "the rower was switched on again"
+    ;;
+esac
+echo "PASS: $mode: against the Bluetooth rower $rower through bluetoothd"

@@ -1,0 +1,102 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The test guest's first process once its root is the host's (read-only, with tmpfs on /tmp,
+# /run and /var, and the build folder writable): loads the kernel's modules for uhid and virtual
+# Bluetooth controllers, starts udevd with the package's rule, the system bus, bluetoothd and two
+# virtual controllers, runs the CTest arguments that run.sh left in the build folder's vm/request
+# (or the shell command after --command there), writes their exit status to vm/status and powers
+# the guest off. Nothing is installed: every program comes from the host's root and the host's
+# build.
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+for word in $(cat /proc/cmdline); do
+    case $word in
+    powerhold.build=*) build=${word#*=} ;;
+    esac
+done
+here=$(dirname "$(readlink -f "$0")")
+source_dir=$(cd "$here/../.." && pwd)
+status_file="$build/vm/status"
+
+# A line on the console, with the seconds since the kernel started.
+say() {
+    echo "guest: $(cut -d' ' -f1 /proc/uptime) s: $*"
+}
+
+power_off() {
+    sync
+    umount "$build" 2>/dev/null
+    busybox poweroff -f
+}
+
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+busybox hostname powerhold-guest
+ip link set lo up
+
+say "root mounted"
+modprobe -a uhid hci_vhci hid-generic virtio_rng || say "cannot load the kernel's modules"
+
+# udevd with the package's rule, powerhold-hid-id taken from the host's build.
+mkdir -p /run/udev/rules.d
+sed "s|/lib/udev/powerhold-hid-id|$build/powerhold-hid-id|" "$source_dir/debian/powerhold.udev" \
+    >/run/udev/rules.d/60-powerhold.rules
+/lib/systemd/systemd-udevd --daemon
+udevadm trigger --action=add
+udevadm settle --timeout=60
+say "udevd has settled"
+
+# The system bus, bluetoothd on it, and two virtual controllers. Under a heavy load one of
+# btvirt's controllers may time out its reset: the kernel lists it, but it never comes up for
+# bluetoothd. Start btvirt again until both are up.
+mkdir -p /run/dbus /var/lib/dbus /var/lib/bluetooth
+[ -s /etc/machine-id ] || dbus-uuidgen --ensure=/var/lib/dbus/machine-id
+dbus-daemon --system --fork
+/usr/libexec/bluetooth/bluetoothd -n >/tmp/bluetoothd.log 2>&1 &
+controllers_up() {
+    btmgmt info 2>/dev/null | sed -n 's/^\(hci[0-9]*\):.*/\1/p'
+}
+up=""
+for attempt in 1 2 3 4 5; do
+    btvirt -l2 >/tmp/btvirt.log 2>&1 &
+    btvirt_pid=$!
+    for _ in $(seq 1 60); do
+        up=$(controllers_up)
+        [ "$(echo "$up" | grep -c hci)" -ge 2 ] && break
+        sleep 0.5
+    done
+    [ "$(echo "$up" | grep -c hci)" -ge 2 ] && break
+    say "btvirt brought up only '$up' (attempt $attempt), starting it again"
+    kill "$btvirt_pid"
+    wait "$btvirt_pid" 2>/dev/null
+    sleep 1
+done
+# Qt takes the controller whose object path comes first; the tests' rowers go on the other.
+POWERHOLD_VM_ROWER_ADAPTER=$(echo "$up" | sort | tail -n 1)
+export POWERHOLD_VM_ROWER_ADAPTER
+say "services up; Bluetooth controllers up:" $up
+
+# The tests: the guest's own home, as the host's is read-only here.
+mkdir -p /tmp/home
+HOME=/tmp/home
+POWERHOLD_VM_GUEST=1
+export HOME POWERHOLD_VM_GUEST
+status=1
+if cd "$build"; then
+    request=$(cat "$build/vm/request")
+    case $request in
+    "--command "*)
+        sh -c "${request#--command }"
+        status=$?
+        ;;
+    *)
+        # shellcheck disable=SC2086
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure $request
+        status=$?
+        ;;
+    esac
+fi
+say "tests ended with status $status"
+echo "$status" >"$status_file"
+power_off
