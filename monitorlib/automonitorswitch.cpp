@@ -2,24 +2,42 @@
 #include "automonitorswitch.h"
 
 #include "backendfactory.h"
+#include "monitorerrors.h"
+#include "monitorlib/ble/blemonitor.h"
 
 #include <utility>
 
 AutoMonitorSwitch::AutoMonitorSwitch(Look look, std::chrono::milliseconds pace)
     : m_look(std::move(look))
     , m_pace(pace)
-    , m_thread([this] { run(); })
 {
 }
 
 AutoMonitorSwitch::~AutoMonitorSwitch()
 {
+    stop();
+}
+
+void AutoMonitorSwitch::start()
+{
+    // QThread::start does nothing on a thread that still runs.
+    stop();
+    m_stopping = false;
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(QStringLiteral("Monitor search"));
+    m_thread->start();
+}
+
+void AutoMonitorSwitch::stop()
+{
     {
+        // Under the lock, so that the thread cannot miss it between its check and its wait.
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread)
+        m_thread->wait();
 }
 
 bool AutoMonitorSwitch::found() const
@@ -36,16 +54,14 @@ std::optional<LateMonitor> AutoMonitorSwitch::take()
 
 void AutoMonitorSwitch::run()
 {
-    std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        lock.unlock();
         std::optional<LateMonitor> monitor = m_look();
-        lock.lock();
+        std::unique_lock lock(m_mutex);
         if (monitor) {
             m_found = std::move(monitor);
             return;
         }
-        m_wake.wait_for(lock, m_pace, [this] { return m_stopping; });
+        m_wake.wait_for(lock, m_pace, [this] { return m_stopping.load(); });
     }
 }
 
@@ -56,4 +72,24 @@ std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const
     if (!choice.backend || choice.backend->simulated())
         return std::nullopt;
     return LateMonitor { std::move(choice.backend), std::move(choice.detail) };
+}
+
+AutoMonitorSwitch::Look lookOnUsbAndBluetooth(
+    AutoMonitorSwitch::Look usb, std::shared_ptr<BleMonitor> bluetooth)
+{
+    return [usb = std::move(usb),
+               bluetooth = std::move(bluetooth)]() mutable -> std::optional<LateMonitor> {
+        if (std::optional<LateMonitor> monitor = usb())
+            return monitor;
+        if (!bluetooth)
+            return std::nullopt;
+        // Returns at once: it starts a scan when none is under way, and reports the rower once
+        // one has connected. Its failures (no adapter, one switched off, no rower heard) stay
+        // with it: the simulated rower goes on standing in.
+        uint16_t count = 0;
+        if (bluetooth->discover(MonitorModel::KV20, 0, count) != kMonitorOk || count == 0)
+            return std::nullopt;
+        std::string detail = bluetooth->chosenDevice();
+        return LateMonitor { std::exchange(bluetooth, nullptr), std::move(detail) };
+    };
 }
