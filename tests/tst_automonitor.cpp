@@ -111,6 +111,7 @@ private slots:
     void monitorTakesOverBeforeTheChallengeBegins_data();
     void monitorTakesOverBeforeTheChallengeBegins();
     void noSwitchDuringAChallenge();
+    void lateMonitorThisUserMayNotOpenSaysWhy();
     void lookPrefersUsbAndKeepsQuiet_data();
     void lookPrefersUsbAndKeepsQuiet();
     void bluetoothRowerTakesOver_data();
@@ -429,6 +430,25 @@ void TestAutoMonitor::noSwitchDuringAChallenge()
     QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
     QCOMPARE(lastState(), QStringLiteral("APPSTATE_CAPTUREBOGUSWATTS"));
     beginChallenge(*late, 90000, 150, false);
+}
+
+// Plugged in late, a monitor that this user may not open is taken as at start, and the window
+// says why it gives no readings and what to do.
+void TestAutoMonitor::lateMonitorThisUserMayNotOpenSaysWhy()
+{
+    late->setDiscovery(MonitorModel::KV20, kMonitorPortDenied, 0);
+    start();
+    tick(); // discovery
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    plugIn();
+    tick();
+    QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.constFirst()->isVisible());
+    QVERIFY2(boxes.constFirst()->text().contains(
+                 QStringLiteral("The README's section \"A monitor on USB\"")),
+        qPrintable(boxes.constFirst()->text()));
 }
 
 void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet_data()
