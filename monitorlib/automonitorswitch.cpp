@@ -5,7 +5,39 @@
 #include "monitorerrors.h"
 #include "monitorlib/ble/blemonitor.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QRegularExpression>
+
 #include <utility>
+
+bool bluetoothSwitchedOn()
+{
+    const QString kBluez = QStringLiteral("org.bluez");
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kBluez))
+        return false;
+    const QDBusMessage listed
+        = bus.call(QDBusMessage::createMethodCall(kBluez, QStringLiteral("/org/bluez"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+    if (listed.type() != QDBusMessage::ReplyMessage || listed.arguments().isEmpty())
+        return false;
+    static const QRegularExpression adapterNode(QStringLiteral("<node name=\"(hci[0-9]+)\""));
+    for (const QRegularExpressionMatch &adapter :
+        adapterNode.globalMatch(listed.arguments().constFirst().toString())) {
+        QDBusMessage get = QDBusMessage::createMethodCall(kBluez,
+            QStringLiteral("/org/bluez/") + adapter.captured(1),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get.setArguments({ QStringLiteral("org.bluez.Adapter1"), QStringLiteral("Powered") });
+        const QDBusMessage powered = bus.call(get);
+        if (powered.type() == QDBusMessage::ReplyMessage && !powered.arguments().isEmpty()
+            && powered.arguments().constFirst().value<QDBusVariant>().variant().toBool())
+            return true;
+    }
+    return false;
+}
 
 AutoMonitorSwitch::AutoMonitorSwitch(Look look, std::chrono::milliseconds pace)
     : m_look(std::move(look))
@@ -74,14 +106,14 @@ std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const
     return LateMonitor { std::move(choice.backend), std::move(choice.detail) };
 }
 
-AutoMonitorSwitch::Look lookOnUsbAndBluetooth(
-    AutoMonitorSwitch::Look usb, std::shared_ptr<BleMonitor> bluetooth)
+AutoMonitorSwitch::Look lookOnUsbAndBluetooth(AutoMonitorSwitch::Look usb,
+    std::shared_ptr<BleMonitor> bluetooth, std::function<bool()> switchedOn)
 {
-    return [usb = std::move(usb),
-               bluetooth = std::move(bluetooth)]() mutable -> std::optional<LateMonitor> {
+    return [usb = std::move(usb), bluetooth = std::move(bluetooth),
+               switchedOn = std::move(switchedOn)]() mutable -> std::optional<LateMonitor> {
         if (std::optional<LateMonitor> monitor = usb())
             return monitor;
-        if (!bluetooth)
+        if (!bluetooth || !switchedOn())
             return std::nullopt;
         // Returns at once: it starts a scan when none is under way, and reports the rower once
         // one has connected. Its failures (no adapter, one switched off, no rower heard) stay

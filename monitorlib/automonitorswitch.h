@@ -73,11 +73,17 @@ private:
 // selection names it) would choose now; nothing while it would choose the simulated rower.
 std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const std::string &name);
 
-// The looks of "auto": on USB first, and then for a Bluetooth rower that offers Rower Data
-// through bluetooth, whose central scans and connects in the background between looks and
-// chooses the strongest rower heard, as "ble" does. A computer without Bluetooth, or with it
-// switched off, is no news here: the look finds nothing and says nothing.
-AutoMonitorSwitch::Look lookOnUsbAndBluetooth(
-    AutoMonitorSwitch::Look usb, std::shared_ptr<BleMonitor> bluetooth);
+// Whether BlueZ runs with an adapter switched on, asked of the system bus itself: Qt's
+// Bluetooth would write to standard error that it finds none, which is no news to a rower who
+// has no Bluetooth and never asked for it.
+bool bluetoothSwitchedOn();
+
+// The looks of "auto": on USB first, and then, while switchedOn says the computer's Bluetooth
+// can scan, for a Bluetooth rower that offers Rower Data through bluetooth, whose central scans
+// and connects in the background between looks and chooses the strongest rower heard, as "ble"
+// does. A computer without Bluetooth, or with it switched off, is no news here: the look finds
+// nothing and says nothing.
+AutoMonitorSwitch::Look lookOnUsbAndBluetooth(AutoMonitorSwitch::Look usb,
+    std::shared_ptr<BleMonitor> bluetooth, std::function<bool()> switchedOn = bluetoothSwitchedOn);
 
 #endif // AUTOMONITORSWITCH_H

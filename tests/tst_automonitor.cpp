@@ -180,7 +180,8 @@ void TestAutoMonitor::searchUsbAndBluetooth()
 {
     installStandInMonitor(standIn,
         std::make_unique<AutoMonitorSwitch>(
-            lookOnUsbAndBluetooth(usbLook(), monitorOn(radio, rowerReadings)), 1ms));
+            lookOnUsbAndBluetooth(usbLook(), monitorOn(radio, rowerReadings), [] { return true; }),
+            1ms));
 }
 
 void TestAutoMonitor::notify(quint16 power)
@@ -474,7 +475,7 @@ void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet()
     pluggedIn->store(usb);
     radio->store(heard);
     const std::shared_ptr<BleMonitor> bluetooth = monitorOn(radio, rowerReadings);
-    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(usbLook(), bluetooth);
+    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(usbLook(), bluetooth, [] { return true; });
 
     StandardErrorCapture standardError;
     std::optional<LateMonitor> monitor;

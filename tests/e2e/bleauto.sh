@@ -43,7 +43,9 @@ monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*
     || fail "Monitor rows: $monitors"
 grep -qxF "Powerhold: monitor auto (the default): $choice" "$errors" \
     || fail "standard error does not name the rower"
-if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" "$errors"; then
+# Qt's Bluetooth has its own words on a container's missing Bluetooth socket, as under "ble".
+if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" \
+    -e "^qt\.bluetooth" "$errors"; then
     fail "other messages on standard error"
 fi
 
