@@ -265,9 +265,10 @@ void PowerholdDialog::updateCurrentWatts()
     showWatts(step.watts);
 }
 
-// The simulated rower stood in for a monitor that has now been plugged in, and no challenge is
-// running. Polling stops before the monitor takes over, so that no reading of the simulated
-// rower comes after; the challenge then starts over, so that it begins on the monitor's own.
+// The simulated rower stood in for a monitor that has now been plugged in, or a Bluetooth rower
+// that has now connected, and no challenge is running. Polling stops before the monitor takes over,
+// so that no reading of the simulated rower comes after; the challenge then starts over, so that it
+// begins on the monitor's own.
 void PowerholdDialog::takeLateMonitor()
 {
     erg.killPollThread();
@@ -280,6 +281,8 @@ void PowerholdDialog::takeLateMonitor()
     const QString standInNote = tr(" (simulated rower)");
     if (!monitor->simulated && windowTitle().endsWith(standInNote))
         setWindowTitle(windowTitle().chopped(standInNote.size()));
+    // A monitor this user may not open says so, as one found at start does.
+    showMonitorNotices();
     challenge.startOver();
 }
 

@@ -4,6 +4,9 @@
 
 #include "monitorbackend.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -11,7 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+class BleMonitor;
 
 // A monitor that turned up after start, and how the description of the monitor in use names it
 // ("the monitor on USB at /dev/hidraw1").
@@ -40,6 +44,11 @@ public:
     AutoMonitorSwitch(const AutoMonitorSwitch &) = delete;
     AutoMonitorSwitch &operator=(const AutoMonitorSwitch &) = delete;
 
+    // Starts the search, after waiting for the end of a run before, which stop() ended.
+    void start();
+    // Asks the search to end and waits for it: at most the look under way. The one way it ends.
+    void stop();
+
     // Whether a look has found a monitor that has not been taken yet.
     bool found() const;
     // The monitor found, once; nothing before a look has found one.
@@ -48,19 +57,33 @@ public:
 private:
     void run();
 
-    const Look m_look;
+    // The look, and with it a Bluetooth search that it keeps between looks, belongs to the
+    // thread: it is only called there, and goes with the switch once the thread has ended.
+    Look m_look;
     const std::chrono::milliseconds m_pace;
 
+    std::atomic<bool> m_stopping { false };
     mutable std::mutex m_mutex;
     std::condition_variable m_wake; // the search is to end
-    bool m_stopping = false;
     std::optional<LateMonitor> m_found;
-    // Last, so that it starts once everything it uses is in place.
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 // One look as "auto" makes it at start: the monitor on USB that setting (named as the library's
 // selection names it) would choose now; nothing while it would choose the simulated rower.
 std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const std::string &name);
+
+// Whether BlueZ runs with an adapter switched on, asked of the system bus itself: Qt's
+// Bluetooth would write to standard error that it finds none, which is no news to a rower who
+// has no Bluetooth and never asked for it.
+bool bluetoothSwitchedOn();
+
+// The looks of "auto": on USB first, and then, while switchedOn says the computer's Bluetooth
+// can scan, for a Bluetooth rower that offers Rower Data through bluetooth, whose central scans
+// and connects in the background between looks and chooses the strongest rower heard, as "ble"
+// does. A computer without Bluetooth, or with it switched off, is no news here: the look finds
+// nothing and says nothing.
+AutoMonitorSwitch::Look lookOnUsbAndBluetooth(AutoMonitorSwitch::Look usb,
+    std::shared_ptr<BleMonitor> bluetooth, std::function<bool()> switchedOn = bluetoothSwitchedOn);
 
 #endif // AUTOMONITORSWITCH_H

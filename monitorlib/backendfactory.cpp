@@ -169,8 +169,8 @@ const std::vector<MonitorForm> &monitorForms()
     static const std::vector<MonitorForm> forms {
         { "auto",
             "a monitor on USB when one is attached, else the simulated rower while the program "
-            "keeps looking for one every 3.5 s; one that turns up takes over before the next "
-            "challenge",
+            "keeps looking for a monitor on USB every 3.5 s and for a Bluetooth LE rower; the "
+            "first one found takes over before the next challenge",
             makeAuto },
         { "sim", "the simulated rower rowing a built-in session", makeSimulated },
         { "sim:FILE", "the simulated rower following a session file of \"seconds,watts\" lines",

@@ -8,6 +8,7 @@
 #include "erg/monitorapi.h"
 #include "libraryinterrupt.h"
 #include "monitorerrors.h"
+#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/sim/virtualmonitor.h"
 #include "rowernotices.h"
 
@@ -38,7 +39,8 @@ RowerNotices rowerNotices;
 std::string settingDescription;
 // The last tkcmdsetCSAFE_init_protocol's timeout, for a monitor that takes over later.
 std::optional<uint16_t> protocolTimeout;
-// Under "auto", while the simulated rower stands in: the search for a monitor on USB.
+// Under "auto", while the simulated rower stands in: the search for a monitor on USB or a
+// Bluetooth rower.
 std::unique_ptr<AutoMonitorSwitch> lateMonitors;
 
 std::shared_ptr<MonitorBackend> currentBackend()
@@ -118,10 +120,14 @@ uint16_t chooseBackend()
     }
     if (!choice.notice.empty())
         std::fprintf(stderr, "%s\n", choice.notice.c_str());
-    // The simulated rower stands in for a monitor on USB only until one is plugged in.
-    if (selection.setting == "auto" && activeBackend->simulated())
-        lateMonitors = std::make_unique<AutoMonitorSwitch>(
-            [selection] { return lookForMonitorOnUsb(selection.setting, selection.name); });
+    // The simulated rower stands in only until a monitor is plugged in or a Bluetooth rower is
+    // heard and connected.
+    if (selection.setting == "auto" && activeBackend->simulated()) {
+        lateMonitors = std::make_unique<AutoMonitorSwitch>(lookOnUsbAndBluetooth(
+            [selection] { return lookForMonitorOnUsb(selection.setting, selection.name); },
+            std::make_shared<BleMonitor>(std::string())));
+        lateMonitors->start();
+    }
     return kMonitorOk;
 }
 
@@ -147,6 +153,8 @@ void installStandInMonitor(
     backendInstalled = standIn != nullptr;
     activeBackend = std::move(standIn);
     previousSearch = std::exchange(lateMonitors, std::move(search));
+    if (lateMonitors)
+        lateMonitors->start();
 }
 
 void selectMonitor(std::optional<MonitorSelection> selection)
@@ -240,23 +248,39 @@ std::optional<MonitorInUse> switchToLateMonitor()
 {
     std::unique_ptr<AutoMonitorSwitch> search; // ends after the lock
     std::shared_ptr<MonitorBackend> previous; // goes after the lock
-    const std::lock_guard lock(libraryMutex);
-    std::optional<LateMonitor> late = lateMonitors ? lateMonitors->take() : std::nullopt;
-    if (!late)
-        return std::nullopt;
-    search = std::move(lateMonitors);
-    // Brought up as the first monitor was; the monitors that "auto" chooses open nothing here
-    // and cannot fail, and the poll thread's first command says whether the monitor answers.
-    late->backend->initDriver();
-    if (protocolTimeout)
-        late->backend->initProtocol(*protocolTimeout);
-    previous = std::exchange(activeBackend, late->backend);
-    monitorSetUp.description = settingDescription + ": " + late->detail;
-    monitorSetUp.simulated = activeBackend->simulated();
-    monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
-    refusalCode = kMonitorOk;
-    std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
-    return monitorSetUp;
+    std::shared_ptr<MonitorBackend> backend;
+    MonitorInUse inUse;
+    {
+        const std::lock_guard lock(libraryMutex);
+        std::optional<LateMonitor> late = lateMonitors ? lateMonitors->take() : std::nullopt;
+        if (!late)
+            return std::nullopt;
+        search = std::move(lateMonitors);
+        // Brought up as the first monitor was; the monitors that "auto" chooses open nothing
+        // here and cannot fail, and the poll thread's first command says whether the monitor
+        // answers.
+        late->backend->initDriver();
+        if (protocolTimeout)
+            late->backend->initProtocol(*protocolTimeout);
+        previous = std::exchange(activeBackend, late->backend);
+        backend = activeBackend;
+        monitorSetUp.description = settingDescription + ": " + late->detail;
+        monitorSetUp.simulated = activeBackend->simulated();
+        monitorSetUp.setVirtualErgPower = virtualErgLever(activeBackend);
+        refusalCode = kMonitorOk;
+        std::fprintf(stderr, "Powerhold: monitor %s\n", monitorSetUp.description.c_str());
+        inUse = monitorSetUp;
+    }
+    // Discovered as at start, so that a monitor this user may not open says why in the window.
+    uint16_t count = 0;
+    const uint16_t found = backend->discover(MonitorModel::KV20, 0, count);
+    if (found != kMonitorOk) {
+        const std::optional<std::string> notice = discoveryNotice(found,
+            backend->errorText(found).value_or(monitorErrorText(found)), selectedMonitorSetting());
+        if (notice)
+            rowerNotices.add(*notice);
+    }
+    return inUse;
 }
 
 uint16_t tkcmdsetCSAFE_init_protocol(uint16_t timeoutMs)

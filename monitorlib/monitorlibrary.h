@@ -19,6 +19,7 @@ class AutoMonitorSwitch;
 
 // For tests of "auto": puts standIn behind the library's functions as installMonitorBackend
 // does, standing in as the simulated rower does under "auto" until lateMonitors finds a monitor.
+// The library starts the search.
 void installStandInMonitor(
     std::shared_ptr<MonitorBackend> standIn, std::unique_ptr<AutoMonitorSwitch> lateMonitors);
 
@@ -68,13 +69,15 @@ void shutDownMonitorLibrary();
 // Empty while the monitor has chosen none, or has had no choice to make.
 std::string monitorChoice();
 // Under "auto", while the simulated rower stands in because no monitor was on USB at start, the
-// library keeps looking for one there on a thread of its own, at the pace of discovery. True
-// once it has found one that it has not switched to yet. Never waits for a look.
+// library keeps looking on a thread of its own, at the pace of discovery, for one there and for a
+// Bluetooth rower, which it connects to in the background. True once it has found one that it
+// has not switched to yet. Never waits for a look.
 bool lateMonitorFound();
 
 // Puts the monitor found behind the library's functions in place of the simulated rower, brought
-// up as the first one was, says on standard error which monitor is now in use, as at start, and
-// returns it; nothing when none was found. The simulated rower must be idle: call it only while
+// up and discovered as the first one was, says on standard error which monitor is now in use, as
+// at start, and returns it; nothing when none was found. A discovery that fails keeps its reason
+// for takeRowerNotices, as at start. The simulated rower must be idle: call it only while
 // no command is under way (polling stopped).
 std::optional<MonitorInUse> switchToLateMonitor();
 

@@ -5,10 +5,14 @@
 #include "dialogs/summarydialog.h"
 #include "logrows.h"
 #include "monitorlib/automonitorswitch.h"
+#include "monitorlib/ble/blemonitor.h"
+#include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
 #include "scriptedmonitor.h"
+#include "standarderror.h"
 #include "startupanswers.h"
 
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +36,65 @@ public:
 constexpr const char *kLateDetail = "the monitor on USB at /dev/hidraw7";
 constexpr int kReplyTimeout = 10000;
 
+constexpr const char *kRowerAddress = "C0:FF:EE:00:00:01";
+constexpr const char *kRowerChoice
+    = "the Bluetooth rower C0:FF:EE:00:00:01 \"Test Rower\", the only one heard";
+
+// What the Bluetooth side finds when asked: a rower that connects, a scan that fails on the
+// computer's side, or nothing yet.
+enum class Radio { Silent, Rower, NoAdapter, AdapterOff };
+
+// The Bluetooth side of "auto" as a test plays it: each request for a connection reports what
+// the radio finds now, as the central would once its scan has ended.
+class ScriptedRadio : public BleLink
+{
+public:
+    ScriptedRadio(BleReadings &readings, std::shared_ptr<std::atomic<Radio>> radio)
+        : m_readings(readings)
+        , m_radio(std::move(radio))
+    {
+    }
+    void connectInBackground() override
+    {
+        switch (m_radio->load()) {
+        case Radio::Silent:
+            m_readings.disconnected("no Bluetooth rower that offers Rower Data was found");
+            break;
+        case Radio::Rower:
+            m_readings.chose(kRowerChoice);
+            m_readings.connected(
+                { kRowerAddress, "Test Rower", "1.2.0", "rev B", "SN42", {}, {}, {} });
+            break;
+        case Radio::NoAdapter:
+            m_readings.disconnected("the Bluetooth scan failed: no adapter", kMonitorNoAdapter);
+            break;
+        case Radio::AdapterOff:
+            m_readings.disconnected("the Bluetooth scan failed: powered off", kMonitorAdapterOff);
+            break;
+        }
+    }
+
+private:
+    BleReadings &m_readings;
+    const std::shared_ptr<std::atomic<Radio>> m_radio;
+};
+
+// A Bluetooth monitor on the scripted radio; readings is where the test's notifications go once
+// the first look has made the link.
+std::shared_ptr<BleMonitor> monitorOn(
+    std::shared_ptr<std::atomic<Radio>> radio, std::shared_ptr<std::atomic<BleReadings *>> readings)
+{
+    return std::make_shared<BleMonitor>(
+        [radio, readings](BleReadings &made) {
+            readings->store(&made);
+            return std::make_unique<ScriptedRadio>(made, radio);
+        },
+        std::chrono::steady_clock::now);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Radio)
 
 // Under "auto" the simulated rower stands in until a monitor is plugged in; the monitor then
 // takes over before the next challenge begins, never in the middle of one.
@@ -49,8 +111,22 @@ private slots:
     void monitorTakesOverBeforeTheChallengeBegins_data();
     void monitorTakesOverBeforeTheChallengeBegins();
     void noSwitchDuringAChallenge();
+    void lateMonitorThisUserMayNotOpenSaysWhy();
+    void lookPrefersUsbAndKeepsQuiet_data();
+    void lookPrefersUsbAndKeepsQuiet();
+    void bluetoothRowerTakesOver_data();
+    void bluetoothRowerTakesOver();
+    void withoutBluetoothTheSimulatedRowerStays_data();
+    void withoutBluetoothTheSimulatedRowerStays();
 
 private:
+    // Under "auto" with the USB look of init() and a Bluetooth side whose radio finds what the
+    // test sets.
+    void searchUsbAndBluetooth();
+    // Sends a Rower Data notification: 1000 m, 2:00/500 m and power.
+    void notify(quint16 power);
+    // Ticks until the number shows text; false when it never does.
+    bool tickUntilShown(const QString &text);
     void start();
     // One tick, as the window's timer gives it.
     void tick();
@@ -69,11 +145,14 @@ private:
     // The last state row of the debug log.
     QString lastState() const;
     bool startPanelUp() const;
+    AutoMonitorSwitch::Look usbLook() const;
 
     std::shared_ptr<StandIn> standIn;
     std::shared_ptr<ScriptedMonitor> late;
     // Read by the search's thread at each look.
     std::shared_ptr<std::atomic<bool>> pluggedIn;
+    std::shared_ptr<std::atomic<Radio>> radio;
+    std::shared_ptr<std::atomic<BleReadings *>> rowerReadings;
     std::unique_ptr<PowerholdDialog> window;
     QTemporaryDir folder;
 };
@@ -83,12 +162,45 @@ void TestAutoMonitor::init()
     standIn = std::make_shared<StandIn>();
     late = std::make_shared<ScriptedMonitor>();
     pluggedIn = std::make_shared<std::atomic<bool>>(false);
-    auto look = [plugged = pluggedIn, monitor = late]() -> std::optional<LateMonitor> {
+    radio = std::make_shared<std::atomic<Radio>>(Radio::Silent);
+    rowerReadings = std::make_shared<std::atomic<BleReadings *>>(nullptr);
+    installStandInMonitor(standIn, std::make_unique<AutoMonitorSwitch>(usbLook(), 1ms));
+}
+
+AutoMonitorSwitch::Look TestAutoMonitor::usbLook() const
+{
+    return [plugged = pluggedIn, monitor = late]() -> std::optional<LateMonitor> {
         if (!plugged->load())
             return std::nullopt;
         return LateMonitor { monitor, kLateDetail };
     };
-    installStandInMonitor(standIn, std::make_unique<AutoMonitorSwitch>(look, 1ms));
+}
+
+void TestAutoMonitor::searchUsbAndBluetooth()
+{
+    installStandInMonitor(standIn,
+        std::make_unique<AutoMonitorSwitch>(
+            lookOnUsbAndBluetooth(usbLook(), monitorOn(radio, rowerReadings), [] { return true; }),
+            1ms));
+}
+
+void TestAutoMonitor::notify(quint16 power)
+{
+    BleReadings *readings = rowerReadings->load();
+    QVERIFY(readings);
+    const QByteArray value = QByteArray::fromHex("2d00e803007800")
+        + QByteArray(1, char(power & 0xFF)) + QByteArray(1, char(power >> 8));
+    QCOMPARE(readings->notified(std::vector<uint8_t>(value.begin(), value.end())), std::string());
+}
+
+bool TestAutoMonitor::tickUntilShown(const QString &text)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QMetaObject::invokeMethod(window.get(), "updateCurrentWatts");
+            return window->currentWattsLabel->text() == text;
+        },
+        kReplyTimeout);
 }
 
 void TestAutoMonitor::cleanup()
@@ -187,6 +299,7 @@ void TestAutoMonitor::searchLooksOffTheCallersThreadUntilItFinds()
             return LateMonitor { monitor, kLateDetail };
         },
         1ms);
+    search.start();
 
     // It keeps looking while nothing is plugged in, and has nothing to give.
     QTRY_VERIFY(*looks >= 3);
@@ -318,6 +431,138 @@ void TestAutoMonitor::noSwitchDuringAChallenge()
     QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
     QCOMPARE(lastState(), QStringLiteral("APPSTATE_CAPTUREBOGUSWATTS"));
     beginChallenge(*late, 90000, 150, false);
+}
+
+// Plugged in late, a monitor that this user may not open is taken as at start, and the window
+// says why it gives no readings and what to do.
+void TestAutoMonitor::lateMonitorThisUserMayNotOpenSaysWhy()
+{
+    late->setDiscovery(MonitorModel::KV20, kMonitorPortDenied, 0);
+    start();
+    tick(); // discovery
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    plugIn();
+    tick();
+    QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.constFirst()->isVisible());
+    QVERIFY2(boxes.constFirst()->text().contains(
+                 QStringLiteral("The README's section \"A monitor on USB\"")),
+        qPrintable(boxes.constFirst()->text()));
+}
+
+void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<Radio>("heard");
+    QTest::addColumn<QString>("found"); // the detail of the monitor found; empty for none
+
+    QTest::newRow("a Bluetooth rower") << false << Radio::Rower << kRowerChoice;
+    QTest::newRow("a Bluetooth rower and USB") << true << Radio::Rower << kLateDetail;
+    QTest::newRow("no rower heard") << false << Radio::Silent << QString();
+    QTest::newRow("no adapter") << false << Radio::NoAdapter << QString();
+    QTest::newRow("adapter switched off") << false << Radio::AdapterOff << QString();
+}
+
+// One look after another, as the search makes them: the monitor on USB wins, a Bluetooth rower
+// is found once connected, and a computer without Bluetooth leaves the rower nothing to read.
+void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet()
+{
+    QFETCH(bool, usb);
+    QFETCH(Radio, heard);
+    QFETCH(QString, found);
+    pluggedIn->store(usb);
+    radio->store(heard);
+    const std::shared_ptr<BleMonitor> bluetooth = monitorOn(radio, rowerReadings);
+    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(usbLook(), bluetooth, [] { return true; });
+
+    StandardErrorCapture standardError;
+    std::optional<LateMonitor> monitor;
+    for (int i = 0; i < 3 && !monitor; ++i)
+        monitor = look();
+    const QByteArray said = standardError.text();
+    QCOMPARE(monitor ? QString::fromStdString(monitor->detail) : QString(), found);
+    if (monitor)
+        QVERIFY(monitor->backend == (usb ? std::shared_ptr<MonitorBackend>(late) : bluetooth));
+    // The USB monitor is taken without asking the radio.
+    QCOMPARE(rowerReadings->load() != nullptr, !usb);
+    QVERIFY2(said.isEmpty(), said);
+    QVERIFY(takeRowerNotices().empty());
+}
+
+void TestAutoMonitor::bluetoothRowerTakesOver_data()
+{
+    QTest::addColumn<bool>("heardAtStart");
+
+    QTest::newRow("heard at start") << true;
+    QTest::newRow("heard while the simulated rower is polled") << false;
+}
+
+// A Bluetooth rower in reach takes the simulated rower's place before the challenge begins, and
+// the challenge plays on its readings.
+void TestAutoMonitor::bluetoothRowerTakesOver()
+{
+    QFETCH(bool, heardAtStart);
+    if (heardAtStart)
+        radio->store(Radio::Rower);
+    searchUsbAndBluetooth();
+    start();
+    standIn->setReadings(1000, 600, 70);
+    tick(); // discovery
+    if (!heardAtStart) {
+        QVERIFY(tickUntilShown(QStringLiteral("70")));
+        QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
+        radio->store(Radio::Rower);
+    }
+    QTRY_VERIFY(lateMonitorFound());
+    notify(160);
+    tick();
+    QCOMPARE(window->windowTitle(), QStringLiteral("T5 Powerhold"));
+    QVERIFY(logRows().contains(
+        QStringLiteral("Monitor | a monitor the program installed: %1").arg(kRowerChoice)));
+
+    QVERIFY(tickUntilShown(QStringLiteral("160")));
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            tick();
+            return lastState() == QStringLiteral("APPSTATE_GAMEON");
+        },
+        kReplyTimeout));
+    QVERIFY(!startPanelUp());
+    notify(175);
+    QVERIFY(tickUntilShown(QStringLiteral("175")));
+    QCOMPARE(lastState(), QStringLiteral("APPSTATE_GAMEON"));
+}
+
+void TestAutoMonitor::withoutBluetoothTheSimulatedRowerStays_data()
+{
+    QTest::addColumn<Radio>("heard");
+
+    QTest::newRow("no adapter") << Radio::NoAdapter;
+    QTest::newRow("adapter switched off") << Radio::AdapterOff;
+}
+
+// No message box and nothing on standard error but the monitor's own line: the rower who has no
+// Bluetooth rows against the simulated rower as before.
+void TestAutoMonitor::withoutBluetoothTheSimulatedRowerStays()
+{
+    QFETCH(Radio, heard);
+    radio->store(heard);
+    searchUsbAndBluetooth();
+    StandardErrorCapture standardError;
+    start();
+    standIn->setReadings(1000, 600, 160);
+    tick(); // discovery
+    QVERIFY(tickUntilShown(QStringLiteral("160")));
+    QTRY_VERIFY(rowerReadings->load());
+    QTest::qWait(50); // more looks
+    QVERIFY(tickUntilShown(QStringLiteral("160")));
+    const QByteArray said = standardError.text();
+    QVERIFY(!lateMonitorFound());
+    QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    QVERIFY2(!said.contains("luetooth"), said);
 }
 
 QTEST_MAIN(TestAutoMonitor)
