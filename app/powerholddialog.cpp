@@ -272,7 +272,7 @@ void PowerholdDialog::updateCurrentWatts()
 void PowerholdDialog::takeLateMonitor()
 {
     erg.killPollThread();
-    erg.pollThread.wait();
+    erg.pollThread.stop();
     const std::optional<MonitorInUse> monitor = switchToLateMonitor();
     if (!monitor)
         return;

@@ -13,6 +13,11 @@ PollThread::PollThread() = default;
 
 PollThread::~PollThread()
 {
+    stop();
+}
+
+void PollThread::stop()
+{
     requestStop();
     wait();
     static_cast<void>(runReturned.load(std::memory_order_acquire));
@@ -20,9 +25,7 @@ PollThread::~PollThread()
 
 void PollThread::launch(T5Logger *log)
 {
-    requestStop();
-    wait();
-    static_cast<void>(runReturned.load(std::memory_order_acquire));
+    stop();
     debug = log != nullptr;
     logger = log;
     failed.store(false, std::memory_order_relaxed);

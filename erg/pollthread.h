@@ -22,7 +22,7 @@ class PollThread : public QThread
 
 public:
     PollThread();
-    // Stops the thread and waits for it: at most one command and one sleep.
+    // Stops the thread as stop() does.
     ~PollThread() override;
 
     // The latest readings, 0 until the first good reply; callable from any thread.
@@ -42,6 +42,10 @@ public:
     // Asks the running thread to end after its current command, cutting its sleep short (the
     // sleep after a failed command too); true if this call set the flag.
     bool requestStop();
+    // Asks the thread to stop and waits until it has ended: at most one command, since the
+    // request cuts its sleep short. The one way a run is ended and joined, by launch, the
+    // destructor and the program's way out alike.
+    void stop();
 
     // Starts polling, with rows going to log when it is not null. A previous run still finishing
     // its last pass is asked to stop, which cuts its sleep short, and waited for (at most one

@@ -105,7 +105,6 @@ void T5Erg::shutDown()
 {
     // First, so that a poll thread inside a lookup or a connection comes out at once.
     interruptMonitorLibrary();
-    pollThread.requestStop();
-    pollThread.wait();
+    pollThread.stop();
     shutDownMonitorLibrary();
 }

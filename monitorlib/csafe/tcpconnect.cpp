@@ -84,6 +84,11 @@ LookupRegistry &lookups()
     return registry;
 }
 
+// The one thread of the program that is not joined before it exits: getaddrinfo cannot be
+// cut short once it runs (getaddrinfo_a's cancel neither), a name server that never answers
+// holds it for as long as the resolver's timeouts and attempts add up to, and "Close" or a
+// signal must end the program at once. So it is detached, and it touches no Qt and no statics,
+// only its own copies and its share of the lookup, which stay valid until the process is gone.
 std::shared_ptr<PendingLookup> startLookup(
     const std::string &host, uint16_t port, const HostResolver &resolve)
 {

@@ -18,7 +18,9 @@ struct SocketAddress
 };
 
 // Looks up the addresses of host for port, or none and why in error. It may take as long as
-// the system's resolver does, behind a name server that never answers for many seconds.
+// the system's resolver does, behind a name server that never answers for many seconds. It runs
+// on a thread that nobody joins and that may outlive the program's statics and Qt's: it must use
+// only what it is given and what it captured by value.
 using HostResolver = std::function<std::vector<SocketAddress>(
     const std::string &host, uint16_t port, std::string &error)>;
 
