@@ -2,12 +2,15 @@
 #include "app/challengefigures.h"
 #include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
+#include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
 #include "widgets/fontsubstitutions.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -59,6 +62,7 @@ private slots:
     void virtualErgDialogClearOfGaugeAndNumber();
     void startPanelClearOfWhatTheRowerWatches_data();
     void startPanelClearOfWhatTheRowerWatches();
+    void everyControlHasAName();
     void monitorProblemIsToldOnceBesideTheGame_data();
     void monitorProblemIsToldOnceBesideTheGame();
     void picturesFromAnyFolder_data();
@@ -394,6 +398,32 @@ void TestMainWindow::startPanelClearOfWhatTheRowerWatches()
                                .arg(area.width())
                                .arg(area.height())));
         }
+    }
+}
+
+// A screen reader names every control that the keyboard reaches, in every window of the game,
+// and the gauge and the number, though a control's caption may be a label of its own.
+void TestMainWindow::everyControlHasAName()
+{
+    PowerholdDialog window(nullptr, false);
+    QList<QWidget *> named { window.wattmeter, window.currentWattsLabel };
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        // A spin box's own line edit is part of it, read with it.
+        if (widget->focusPolicy() != Qt::NoFocus && !widget->isWindow()
+            && !qobject_cast<QAbstractSpinBox *>(widget->parentWidget()))
+            named.append(widget);
+    }
+    const auto *config = window.findChild<ConfigChallengeDialog *>();
+    const auto *erg = window.findChild<VirtualErgDialog *>();
+    for (QWidget *uncaptioned : { static_cast<QWidget *>(config->Watts80Button),
+             static_cast<QWidget *>(config->WattsCustomButton),
+             static_cast<QWidget *>(erg->verticalSlider), static_cast<QWidget *>(erg->spinBox) })
+        QVERIFY(named.contains(uncaptioned));
+    for (QWidget *widget : named) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+            qPrintable(widget->objectName()));
     }
 }
 
