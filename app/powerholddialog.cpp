@@ -65,7 +65,10 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
 
     configDialog = new ConfigChallengeDialog(this);
     startDialog = new StartChallengeDialog(this);
-    keepAbove(startDialog);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        dock(startDialog);
+    else
+        keepAbove(startDialog);
     virtualErgDialog = new VirtualErgDialog(this);
     summaryDialog = new SummaryDialog(this);
     discoveryCountdown = 0;
@@ -112,7 +115,7 @@ PowerholdDialog::PowerholdDialog(QWidget *parent, bool debugMode, MonotonicClock
     if (debugMode)
         logger.logEvent(
             "Launching User Information Dialog", QString::asprintf(instructions, int(targetWatts)));
-    startDialog->show();
+    showStartPanel();
     screenAwake.hold();
     if (monitor.setVirtualErgPower)
         steerVirtualErg(monitor.setVirtualErgPower);
@@ -182,19 +185,40 @@ void PowerholdDialog::keepAbove(QWidget *panel)
 }
 
 // On Wayland the compositor places every window itself, and a desktop shell may put a window
-// of its own anywhere, the gauge included (weston picks a spot at random). Inside the main
-// window, in the corner where it stands on X11, the Virtual Erg is always clear of the gauge
-// and the number.
+// of its own anywhere, the gauge included (weston picks a spot at random). A panel inside the
+// main window, in the corner where it stands on X11, is always clear of what the rower watches.
+void PowerholdDialog::dock(QWidget *panel)
+{
+    // Drawn in the main window's own surface: a native child (a subsurface of its own) would
+    // not show the panel's changes until the main window's next frame.
+    panel->setAttribute(Qt::WA_NativeWindow, false);
+    panel->setParent(this, Qt::Widget);
+    panel->setAutoFillBackground(true);
+    panel->raise();
+}
+
 void PowerholdDialog::dockVirtualErg()
 {
     dockedVirtualErgSize = virtualErgDialog->size();
-    // Drawn in the main window's own surface: a native child (a subsurface of its own) would
-    // not show the slider's changes until the main window's next frame.
-    virtualErgDialog->setAttribute(Qt::WA_NativeWindow, false);
-    virtualErgDialog->setParent(this, Qt::Widget);
-    virtualErgDialog->setAutoFillBackground(true);
+    dock(virtualErgDialog);
     placeDockedVirtualErg();
-    virtualErgDialog->raise();
+}
+
+// In the logo's corner, where it hides neither the statistics nor the gauge nor the number. A
+// window of its own is placed in global coordinates, again whenever the main window moves or
+// changes size (a window manager maximises it after the panel is first shown), and the gauge
+// moves with the layout.
+void PowerholdDialog::placeStartPanel()
+{
+    const QRect besideGauge(0, 0, wattmeter->mapTo(this, QPoint(0, 0)).x(), height());
+    const QPoint position = startPanelPosition(besideGauge, startDialog->size());
+    startDialog->move(startDialog->isWindow() ? mapToGlobal(position) : position);
+}
+
+void PowerholdDialog::showStartPanel()
+{
+    placeStartPanel();
+    startDialog->show();
 }
 
 // In the bottom right corner, below the number; its slider gives up height where the window
@@ -216,6 +240,15 @@ void PowerholdDialog::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (virtualErgDialog && !virtualErgDialog->isWindow())
         placeDockedVirtualErg();
+    if (startDialog)
+        placeStartPanel();
+}
+
+void PowerholdDialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (startDialog && startDialog->isWindow())
+        placeStartPanel();
 }
 
 void PowerholdDialog::tellRower(const RowerText &text)
@@ -366,7 +399,7 @@ void PowerholdDialog::finishChallenge()
     screenAwake.release();
     if (summaryDialog->exec() != 0) {
         challenge.tryAgain();
-        startDialog->show();
+        showStartPanel();
         screenAwake.hold();
         return;
     }

@@ -42,6 +42,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private slots:
     void updateCurrentWatts();
@@ -51,7 +52,10 @@ private:
     // Says it on standard error, in English, and in a message box over the window.
     void tellRower(const RowerText &text);
     void keepAbove(QWidget *panel);
+    void dock(QWidget *panel);
     void dockVirtualErg();
+    void placeStartPanel();
+    void showStartPanel();
     void placeDockedVirtualErg();
     qint32 configuredWeight() const;
     quint32 configuredTarget() const;

@@ -4,6 +4,19 @@
 #include "dialogstyles.h"
 #include "widgets/fontsubstitutions.h"
 
+#include <algorithm>
+
+namespace {
+constexpr int kWindowMargin = 8;
+}
+
+QPoint startPanelPosition(const QRect &besideGauge, const QSize &panel)
+{
+    const int x = besideGauge.left() + (besideGauge.width() - panel.width()) / 2;
+    return { std::max(x, besideGauge.left()),
+        besideGauge.bottom() + 1 - kWindowMargin - panel.height() };
+}
+
 StartChallengeDialog::StartChallengeDialog(QWidget *parent)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
 {

@@ -9,6 +9,7 @@
 #include "scriptedmonitor.h"
 #include "startupanswers.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,6 +62,7 @@ private slots:
     void ticksDuringTheSummaryDoNothing();
     void discoveryRetriesEverySeventhTick();
     void debugLogHoldsTheWholeChallenge();
+    void screenReaderReadsThePowerShown();
 
 private:
     void start(const StartUpAnswers &answers = {}, bool debug = false);
@@ -385,9 +387,14 @@ void TestChallengeWindow::tryAgainStartsOver()
     monitor->setReadings(meters + 1600, 500, 20);
     awaitReply();
     now += 1'000;
+    // Wherever a window manager left the panel, it comes back in the logo's corner.
+    auto *panel = window->findChild<StartChallengeDialog *>();
+    const QPoint corner = panel->pos();
+    panel->move(corner + QPoint(300, -200));
     tickIntoSummary();
     QCOMPARE(summaryTexts,
         QStringList({ "Time Rowed: 00:31", "Meters Rowed: 160", "Calories Burned: 2" }));
+    QCOMPARE(panel->pos(), corner);
     // The summary's answer came from this tick: the tail shows its reading.
     QCOMPARE(window->currentWattsLabel->text(), QStringLiteral("20"));
     QCOMPARE(window->wattmeter->watts(), 20);
@@ -532,6 +539,29 @@ void TestChallengeWindow::debugLogHoldsTheWholeChallenge()
     QVERIFY(log.contains("Launching Erg Communications Thread"));
     QCOMPARE(logRows().filter("Game over due to"),
         QStringList { "Game over due to watts falling below threshold | &nbsp;" });
+}
+
+// During a challenge a screen reader reads the power shown from the gauge's value and from the
+// number's name, and both follow each new reading.
+void TestChallengeWindow::screenReaderReadsThePowerShown()
+{
+    start();
+    beginChallenge(137);
+    QAccessibleInterface *gauge = QAccessible::queryAccessibleInterface(window->wattmeter);
+    QAccessibleInterface *number = QAccessible::queryAccessibleInterface(window->currentWattsLabel);
+    QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Power"));
+    QCOMPARE(number->text(QAccessible::Description), QStringLiteral("Current power in watts"));
+    for (quint16 watts : { 137, 162, 95 }) {
+        if (watts != 137) {
+            monitor->setReadings(meters += 25, 500, watts);
+            awaitReply();
+            tick();
+        }
+        const QString shown = window->currentWattsLabel->text();
+        QCOMPARE(shown, QString::number(watts));
+        QCOMPARE(gauge->valueInterface()->currentValue().toString(), shown);
+        QCOMPARE(number->text(QAccessible::Name), shown);
+    }
 }
 
 QTEST_MAIN(TestChallengeWindow)

@@ -2,12 +2,15 @@
 #include "app/challengefigures.h"
 #include "app/monitorchoice.h"
 #include "app/powerholddialog.h"
+#include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/virtualergdialog.h"
 #include "erg/monitorapi.h"
 #include "startupanswers.h"
 #include "widgets/fontsubstitutions.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -57,6 +60,9 @@ private slots:
     void virtualErgSliderSetsThePower();
     void virtualErgDialogClearOfGaugeAndNumber_data();
     void virtualErgDialogClearOfGaugeAndNumber();
+    void startPanelClearOfWhatTheRowerWatches_data();
+    void startPanelClearOfWhatTheRowerWatches();
+    void everyControlHasAName();
     void monitorProblemIsToldOnceBesideTheGame_data();
     void monitorProblemIsToldOnceBesideTheGame();
     void picturesFromAnyFolder_data();
@@ -334,6 +340,90 @@ void TestMainWindow::virtualErgDialogClearOfGaugeAndNumber()
                            .arg(area.y())
                            .arg(area.width())
                            .arg(area.height())));
+    }
+}
+
+void TestMainWindow::startPanelClearOfWhatTheRowerWatches_data()
+{
+    virtualErgDialogClearOfGaugeAndNumber_data();
+}
+
+// The panel is shown before the window manager has maximised the window, and again after each
+// summary: wherever the window then stands, the panel lies inside it, in the bottom left corner
+// below the statistics, and covers neither them, the gauge nor the number.
+void TestMainWindow::startPanelClearOfWhatTheRowerWatches()
+{
+    QFETCH(QSize, screen);
+
+    PowerholdDialog window(nullptr, false);
+    auto *panel = window.findChild<StartChallengeDialog *>();
+    QVERIFY(panel->isVisible());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Maximised: moved to the screen's corner and grown to fill it.
+    window.setGeometry(QRect(QPoint(0, 24), screen - QSize(0, 24)));
+    QTRY_COMPARE(window.size(), screen - QSize(0, 24));
+    const auto globalArea = [](const QWidget *widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    for (bool again : { false, true }) {
+        if (again) {
+            // Hidden through a challenge while the window moves, then shown again.
+            panel->hide();
+            const QPoint before = window.mapToGlobal(QPoint(0, 0));
+            window.move(window.pos() + QPoint(40, 10));
+            QTRY_VERIFY(window.mapToGlobal(QPoint(0, 0)) != before);
+            panel->show();
+        }
+        const QRect placed = panel->frameGeometry();
+        QVERIFY2(globalArea(&window).contains(placed),
+            qPrintable(QStringLiteral("panel at %1,%2 outside the window")
+                           .arg(placed.x())
+                           .arg(placed.y())));
+        for (const QWidget *kept : { static_cast<QWidget *>(window.timeRowedLabel),
+                 static_cast<QWidget *>(window.metersRowedLabel),
+                 static_cast<QWidget *>(window.caloriesBurnedLabel),
+                 static_cast<QWidget *>(window.wattmeter),
+                 static_cast<QWidget *>(window.currentWattsLabel) }) {
+            const QRect area = globalArea(kept);
+            QVERIFY2(!placed.intersects(area),
+                qPrintable(QStringLiteral("panel at %1,%2 %3x%4 over %5 at %6,%7 %8x%9")
+                               .arg(placed.x())
+                               .arg(placed.y())
+                               .arg(placed.width())
+                               .arg(placed.height())
+                               .arg(kept->objectName())
+                               .arg(area.x())
+                               .arg(area.y())
+                               .arg(area.width())
+                               .arg(area.height())));
+        }
+    }
+}
+
+// A screen reader names every control that the keyboard reaches, in every window of the game,
+// and the gauge and the number, though a control's caption may be a label of its own.
+void TestMainWindow::everyControlHasAName()
+{
+    PowerholdDialog window(nullptr, false);
+    QList<QWidget *> named { window.wattmeter, window.currentWattsLabel };
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        // A spin box's own line edit is part of it, read with it.
+        if (widget->focusPolicy() != Qt::NoFocus && !widget->isWindow()
+            && !qobject_cast<QAbstractSpinBox *>(widget->parentWidget()))
+            named.append(widget);
+    }
+    const auto *config = window.findChild<ConfigChallengeDialog *>();
+    const auto *erg = window.findChild<VirtualErgDialog *>();
+    for (QWidget *uncaptioned : { static_cast<QWidget *>(config->Watts80Button),
+             static_cast<QWidget *>(config->WattsCustomButton),
+             static_cast<QWidget *>(erg->verticalSlider), static_cast<QWidget *>(erg->spinBox) })
+        QVERIFY(named.contains(uncaptioned));
+    for (QWidget *widget : named) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+            qPrintable(widget->objectName()));
     }
 }
 

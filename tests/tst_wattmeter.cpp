@@ -2,6 +2,7 @@
 #include "widgets/wattmeter.h"
 #include "widgets/wattmeterscale.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -58,6 +59,7 @@ private slots:
     void degenerateTargetsPaintSafely_data();
     void degenerateTargetsPaintSafely();
     void properties();
+    void screenReaderReadsThePower();
 };
 
 void TestWattMeter::upperWatts_data()
@@ -234,6 +236,30 @@ void TestWattMeter::properties()
     QCOMPARE(meter.watts(), 123);
     QCOMPARE(meter.upperWatts(), 114);
     QCOMPARE(meter.maxWatts(), 400);
+}
+
+// A screen reader finds the gauge by its name and reads the power as its value on the scale of
+// 0 to 400 watts, as it would a progress bar's; it cannot set the power.
+void TestWattMeter::screenReaderReadsThePower()
+{
+    WattMeter meter;
+    QAccessibleInterface *gauge = QAccessible::queryAccessibleInterface(&meter);
+    QVERIFY(gauge);
+    QCOMPARE(gauge->role(), QAccessible::ProgressBar);
+    QCOMPARE(gauge->text(QAccessible::Name), QStringLiteral("Power"));
+    QAccessibleValueInterface *value = gauge->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 400);
+    QCOMPARE(value->currentValue().toInt(), 0);
+    for (int watts : { 86, 500, 0 }) {
+        meter.setWatts(watts);
+        QCOMPARE(value->currentValue().toInt(), watts);
+    }
+    meter.setWatts(120);
+    value->setCurrentValue(7);
+    QCOMPARE(meter.watts(), 120);
+    QCOMPARE(value->currentValue().toInt(), 120);
 }
 
 QTEST_MAIN(TestWattMeter)

@@ -15,9 +15,12 @@ libgl-dev libudev-dev libxcb1-dev qt6-connectivity-dev fonts-liberation fonts-le
 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n"
 # umockdev and its library serve the USB tests, which put a monitor on its test bed;
 # dbus-daemon and python3-dbusmock play BlueZ for the Bluetooth tests; openbox places windows
-# as a desktop does for the end-to-end runs that check placement.
+# as a desktop does for the end-to-end runs that check placement; at-spi2-core and
+# python3-pyatspi read the program's accessibility tree as a screen reader does, on X11 and on
+# weston's headless Wayland desktop (with qt6-wayland).
 TEST_PACKAGES="$RUN_PACKAGES umockdev libumockdev-dev dbus-daemon python3-dbusmock xvfb xauth
-xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils"
+xdotool x11-apps x11-utils imagemagick openbox dpkg-dev desktop-file-utils at-spi2-core
+python3-pyatspi weston qt6-wayland"
 # debhelper builds the package, lintian and appstreamcli judge it; weston's headless backend
 # with qt6-wayland plays a Wayland desktop, where at-spi2-core and python3-pyatspi drive the
 # program through its accessibility tree on a private session bus.

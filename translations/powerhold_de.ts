@@ -132,6 +132,10 @@
         <source>Calories Burned:</source>
         <translation>Kalorien:</translation>
     </message>
+    <message>
+        <source>Current power in watts</source>
+        <translation>Aktuelle Leistung in Watt</translation>
+    </message>
 </context>
 <context>
     <name>ScreenAwake</name>
@@ -214,6 +218,10 @@
     <message>
         <source>400 Watts</source>
         <translation>400 Watt</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
     </message>
 </context>
 </TS>

@@ -132,6 +132,10 @@
         <source>Calories Burned:</source>
         <translation>Calories&#xa0;:</translation>
     </message>
+    <message>
+        <source>Current power in watts</source>
+        <translation>Puissance actuelle en watts</translation>
+    </message>
 </context>
 <context>
     <name>ScreenAwake</name>
@@ -214,6 +218,10 @@
     <message>
         <source>400 Watts</source>
         <translation>400 watts</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Puissance</translation>
     </message>
 </context>
 </TS>

@@ -2,8 +2,10 @@
 #include "wattmeter.h"
 
 #include "fontsubstitutions.h"
+#include "wattmeteraccessible.h"
 #include "wattmeterscale.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPen>
 
@@ -39,12 +41,22 @@ WattMeter::WattMeter(QWidget *parent)
 {
     setAttribute(Qt::WA_StaticContents);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // A screen reader finds the power as the gauge's value, as it does a progress bar's.
+    static const bool accessibleInstalled
+        = (QAccessible::installFactory(&WattMeterAccessible::create), true);
+    Q_UNUSED(accessibleInstalled);
+    setAccessibleName(tr("Power"));
 }
 
 void WattMeter::setWatts(int watts)
 {
+    const bool changed = watts != m_watts;
     m_watts = watts;
     update();
+    if (changed) {
+        QAccessibleValueChangeEvent event(this, watts);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void WattMeter::setTarget(int target)

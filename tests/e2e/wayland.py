@@ -2,64 +2,27 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Plays one challenge against the virtual erg through Powerhold's accessibility tree (AT-SPI),
 # for a Wayland compositor that takes no synthetic input: types the weight, presses "Start!",
-# pushes the Virtual Erg's slider above the target, has a screenshot taken, pulls the slider
-# below the target and presses "Close" on the summary. Checks in the screenshot that nothing,
-# the Virtual Erg included, covers the gauge, and that the Virtual Erg shows right of it with
-# its slider filled to the power set.
+# checks that the start panel covers neither the statistics, the gauge nor the number, pushes
+# the Virtual Erg's slider above the target, checks that a screen reader reads the power from
+# the gauge and the number, has a screenshot taken, pulls the slider below the target and
+# presses "Close" on the summary. Checks in the screenshot that nothing, the Virtual Erg
+# included, covers the gauge, and that the Virtual Erg shows right of it with its slider filled
+# to the power set.
 #
-# usage: wayland.py SCREENSHOT_COMMAND PICTURE
-# SCREENSHOT_COMMAND runs (through the shell) while the challenge is under way and writes
-# PICTURE, in which the gauge must show whole.
+# usage: wayland.py SCREENSHOT_COMMAND FOLDER
+# SCREENSHOT_COMMAND runs (through the shell) with a picture's path after it and writes the
+# picture there: FOLDER/wayland-panel.png with the start panel up, and
+# FOLDER/wayland-challenge.png while the challenge is under way, in which the gauge must show
+# whole.
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
 
-TIMEOUT_S = 20
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def find(root, role, name=None):
-    """The first accessible under root with this role (and name), depth first."""
-    for child in root:
-        if child is None:
-            continue
-        if child.getRoleName() == role and (name is None or child.name == name):
-            return child
-        found = find(child, role, name)
-        if found is not None:
-            return found
-    return None
-
-
-def showing(accessible):
-    return accessible.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def wait_for(what, probe):
-    deadline = time.monotonic() + TIMEOUT_S
-    while time.monotonic() < deadline:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under us while windows come and go
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("no " + what + " within %d s" % TIMEOUT_S)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name == "Powerhold":
-            return app
-    return None
+from atspitree import (announced, application, fail, find, power_heard, power_read, showing,
+                       start_panel_clear, under_way, wait_for)
 
 
 def pixels(picture):
@@ -131,6 +94,12 @@ def erg_slider_filled(picture, gauge_right):
         fail("the Virtual Erg's slider does not show its power right of the gauge: %s" % picture)
 
 
+def shoot(name):
+    picture = os.path.join(sys.argv[2], "wayland-%s.png" % name)
+    subprocess.run("%s '%s'" % (sys.argv[1], picture), shell=True, check=True)
+    return picture
+
+
 def main():
     app = wait_for("Powerhold on the accessibility bus", application)
     weight = wait_for("weight field", lambda: find(app, "text", "lbs."))
@@ -138,15 +107,20 @@ def main():
     start = wait_for("enabled Start! button", lambda: (lambda b: b if b and b.getState().contains(
         pyatspi.STATE_ENABLED) else None)(find(app, "push button", "Start!")))
     start.queryAction().doAction(0)
+    time.sleep(1)  # the window's final size
+    start_panel_clear(app)
+    shoot("panel")
 
     slider = wait_for("Virtual Erg slider", lambda: (lambda s: s if s and showing(s) else None)(
         find(app, "slider")))
-    slider.queryValue().currentValue = 30  # 120 W against the 80 W target
-    wait_for("the challenge under way", lambda: find(app, "label", "Time Rowed: 00:02"))
+    value = slider.queryValue()
+    heard = announced(lambda: setattr(value, "currentValue", 30))  # 120 W; the target is 80 W
+    wait_for("the challenge under way", lambda: under_way(app))
     time.sleep(1)  # a frame or two for the slider's new place
-    subprocess.run(sys.argv[1], shell=True, check=True)
-
-    erg_slider_filled(sys.argv[2], gauge_whole(sys.argv[2]))
+    power_read(app, 120)
+    power_heard(heard, 120)
+    picture = shoot("challenge")
+    erg_slider_filled(picture, gauge_whole(picture))
 
     slider.queryValue().currentValue = 5  # 20 W: the challenge ends
     close = wait_for("summary with its Close button", lambda: (

@@ -3,8 +3,9 @@
 # Plays one challenge against the virtual erg on a Wayland desktop: weston's headless backend
 # with the pixman renderer, the program on Qt's wayland platform. Weston headless takes no
 # synthetic input, so wayland.py drives the program through its accessibility tree (AT-SPI, on
-# a private session bus); weston's screenshooter (allowed by --debug) takes the picture, which
-# lands in the output folder as wayland-challenge.png. Ends with a failure, never silently:
+# a private session bus), and checks there where the start panel stands and what a screen
+# reader reads; weston's screenshooter (allowed by --debug) takes the pictures, which land in
+# the output folder as wayland-panel.png and wayland-challenge.png. Ends with a failure, never silently:
 # status 77 (skipped) only when a tool that it needs is not installed.
 #
 # usage: wayland.sh POWERHOLD_BINARY OUTPUT_FOLDER
@@ -51,10 +52,9 @@ sleep 1
 QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 POWERHOLD_MONITOR=virtual \
     "$binary" >"$out/wayland-powerhold.log" 2>&1 &
 pid=\$!
-shot="$out/wayland-challenge.png"
 if ! /usr/bin/python3 "$here/wayland.py" \
-    "cd '$runtime' && weston-screenshooter && mv '$runtime'/wayland-screenshot-*.png '\$shot'" \
-    "\$shot" >"$out/wayland-driver.log" 2>&1; then
+    "cd '$runtime' && weston-screenshooter && mv '$runtime'/wayland-screenshot-*.png" \
+    "$out" >"$out/wayland-driver.log" 2>&1; then
     kill \$pid
     exit 3
 fi
@@ -71,4 +71,5 @@ timeout 120 dbus-run-session -- sh "$runtime/play.sh" >"$out/wayland-bus.log" 2>
 grep -qx "Powerhold: monitor virtual (from POWERHOLD_MONITOR)" "$out/wayland-powerhold.log" ||
     fail "the program did not play the virtual erg"
 cat "$out/wayland-driver.log"
-echo "wayland: one challenge played against the virtual erg, Virtual Erg clear of the gauge, exit status 0"
+[ -f "$out/wayland-panel.png" ] || fail "no picture of the start panel"
+echo "wayland: one challenge played against the virtual erg, start panel and Virtual Erg clear of the gauge, the power read through the accessibility tree, exit status 0"
