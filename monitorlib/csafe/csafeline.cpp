@@ -82,6 +82,9 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
         if (monitorLibraryInterrupted())
             return interrupted(detail);
         if (!device.waitForBytesWritten(nextWaitMs(deadline))) {
+            // What comes in before the request has left is no reply to it; and a socket whose
+            // bounded read buffer is full sends nothing until that is taken.
+            device.readAll();
             if (!waitTimedOut())
                 return linkFailure("cannot write to", detail);
             if (deadline.hasExpired()) {
@@ -96,15 +99,16 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
     CsafeReplyScan scan;
     for (;;) {
         scanCsafeReply(received, statusOnlyAnswers, scan);
-        if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired())
+        // What is scanned is dropped, so a flood does not pile up here; it ends the wait.
+        if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired()
+            || scan.dropped >= kCsafeFloodBytes)
             break;
         if (monitorLibraryInterrupted())
             return interrupted(detail);
-        if (!device.waitForReadyRead(nextWaitMs(deadline))) {
-            if (!waitTimedOut())
-                return linkFailure("cannot read from", detail);
-            continue;
-        }
+        // A wait can end without news while the bounded read buffer is full: what it holds is
+        // taken either way.
+        if (!device.waitForReadyRead(nextWaitMs(deadline)) && !waitTimedOut())
+            return linkFailure("cannot read from", detail);
         const QByteArray bytes = device.readAll();
         received.insert(received.end(), bytes.begin(), bytes.end());
     }
