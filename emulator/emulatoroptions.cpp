@@ -5,7 +5,8 @@
 
 const char *const kEmulatorUsage
     = "usage: powerhold-emulator [--session FILE] [--fault KIND [--after N] [--frames N]]\n"
-      "                          [--unsolicited] [--extended] [--tcp PORT] [--verbose]\n"
+      "                          [--unsolicited] [--extended] [--delay MS] [--tcp PORT]\n"
+      "                          [--verbose]\n"
       "\n"
       "Answers CSAFE frames on a new pseudo-terminal as a rowing monitor would, with a\n"
       "simulated rower behind it, and prints the terminal's device path first. Point Powerhold\n"
@@ -24,6 +25,8 @@ const char *const kEmulatorUsage
       "                  (default: for good)\n"
       "  --unsolicited   send a status frame of its own before every reply\n"
       "  --extended      reply in extended frames, with addresses\n"
+      "  --delay MS      answer every frame MS milliseconds late, as a monitor behind a\n"
+      "                  serial server on a busy network may\n"
       "  --verbose       write a line for every frame to standard error\n";
 
 namespace {
@@ -63,7 +66,7 @@ std::optional<EmulatorOptions> parseEmulatorOptions(
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &option = arguments[i];
         const bool takesValue = option == "--session" || option == "--fault" || option == "--after"
-            || option == "--frames" || option == "--tcp";
+            || option == "--frames" || option == "--tcp" || option == "--delay";
         if (takesValue && i + 1 == arguments.size()) {
             error = option + " needs a value";
             return std::nullopt;
@@ -87,6 +90,11 @@ std::optional<EmulatorOptions> parseEmulatorOptions(
         } else if (option == "--tcp") {
             if (!count(arguments[++i], options.tcpPort) || options.tcpPort > kLastPort) {
                 error = "--tcp needs a port from 0 to 65535, not \"" + arguments[i] + "\"";
+                return std::nullopt;
+            }
+        } else if (option == "--delay") {
+            if (!count(arguments[++i], options.delayMs)) {
+                error = "--delay needs milliseconds, 0 or more, not \"" + arguments[i] + "\"";
                 return std::nullopt;
             }
         } else if (option == "--unsolicited") {

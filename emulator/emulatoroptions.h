@@ -19,6 +19,7 @@ struct EmulatorOptions
     int faultFrames = -1; // frames that get the fault; -1: all that follow
     bool unsolicited = false; // a status frame of its own before each reply
     bool extended = false; // replies in extended frames
+    int delayMs = 0; // each answer leaves this long after its frame came in
     int tcpPort = -1; // listen on this loopback port (0: any free one); -1: a pseudo-terminal
     bool verbose = false; // one line per frame on standard error
     bool help = false;

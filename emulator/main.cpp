@@ -6,15 +6,26 @@
 #include "pseudoterminal.h"
 #include "tcplistener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kWaitMs = 200;
 volatile std::sig_atomic_t stopRequested = 0;
+
+// An answer held back until it is due.
+struct LateAnswer
+{
+    Clock::time_point due;
+    std::vector<uint8_t> bytes;
+};
 
 void requestStop(int)
 {
@@ -38,22 +49,36 @@ int serve(const EmulatorOptions &options, RowingSession session)
     std::fflush(stdout);
 
     MonitorEmulator monitor(std::move(session), options);
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds delay(options.delayMs);
+    std::deque<LateAnswer> late;
     std::vector<uint8_t> bytes;
     while (!stopRequested) {
-        bytes.clear();
-        if (!terminal.read(kWaitMs, bytes, error)) {
-            std::fprintf(stderr, "powerhold-emulator: %s\n", error.c_str());
-            return 1;
-        }
-        const double seconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (const MonitorEmulator::Answer &answer :
-            monitor.receive(bytes.data(), bytes.size(), seconds)) {
-            if (!answer.bytes.empty() && !terminal.write(answer.bytes, error)) {
+        // Answers that are due go out first; the wait for bytes ends when the next one is due.
+        const Clock::time_point now = Clock::now();
+        while (!late.empty() && late.front().due <= now) {
+            if (!terminal.write(late.front().bytes, error)) {
                 std::fprintf(stderr, "powerhold-emulator: %s\n", error.c_str());
                 return 1;
             }
+            late.pop_front();
+        }
+        int waitMs = kWaitMs;
+        if (!late.empty())
+            waitMs = static_cast<int>(std::clamp<long long>(
+                std::chrono::ceil<std::chrono::milliseconds>(late.front().due - now).count(), 0,
+                kWaitMs));
+        bytes.clear();
+        if (!terminal.read(waitMs, bytes, error)) {
+            std::fprintf(stderr, "powerhold-emulator: %s\n", error.c_str());
+            return 1;
+        }
+        const Clock::time_point arrived = Clock::now();
+        const double seconds = std::chrono::duration<double>(arrived - start).count();
+        for (const MonitorEmulator::Answer &answer :
+            monitor.receive(bytes.data(), bytes.size(), seconds)) {
+            if (!answer.bytes.empty())
+                late.push_back({ arrived + delay, answer.bytes });
             if (options.verbose)
                 std::fprintf(stderr, "%s\n", answer.note.c_str());
         }

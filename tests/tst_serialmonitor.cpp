@@ -375,6 +375,8 @@ private slots:
     void identityReadsNeverWaitForASilentMonitor_data() { transportTable(); }
     void identityReadsNeverWaitForASilentMonitor();
     void identityReadsNeverWaitForAConnection();
+    void lateMonitorPlayed_data();
+    void lateMonitorPlayed();
     void emulatorEndsWithACrashedTest();
 
 private:
@@ -861,6 +863,74 @@ void TestSerialMonitor::identityReadsNeverWaitForAConnection()
     QVERIFY2(
         errorText(kMonitorTimeout).startsWith("No identity from " + server.path().toLocal8Bit()),
         errorText(kMonitorTimeout).constData());
+}
+
+void TestSerialMonitor::lateMonitorPlayed_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("found");
+    // A serial server behind a busy network: every answer in time for the next poll, but late.
+    addTransportRows("answers 450 ms late", QStringList { "--delay", "450" }, true);
+    addTransportRows("silent", QStringList { "--fault", "silent" }, false);
+}
+
+void TestSerialMonitor::lateMonitorPlayed()
+{
+    QFETCH(QString, transport);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    const QString session = steadySession(dir, 150);
+    QVERIFY(!session.isEmpty());
+    const Emulator emulator(arguments + QStringList { "--session", session }, transport);
+    QVERIFY(!emulator.path().isEmpty());
+    selectMonitorChoice(
+        { QString::fromLocal8Bit(emulator.setting()), MonitorSource::Environment }, QString());
+
+    T5Logger logger;
+    logger.open(dir.filePath(QStringLiteral("debug.html")));
+    T5Erg erg;
+    erg.init(true, &logger);
+    // Searches with the debug log, as the window makes them between its ticks, until the monitor
+    // is found; none of them keeps the window waiting for the monitor's replies.
+    qint64 longest = 0;
+    for (int search = 0; search < 16 && !erg.monitorFound(); ++search) {
+        QElapsedTimer timer;
+        timer.start();
+        erg.discoverMonitors();
+        longest = std::max(longest, timer.elapsed());
+        QThread::msleep(500);
+    }
+    qInfo("longest search: %lld ms", static_cast<long long>(longest));
+    QVERIFY2(longest < 400, qPrintable(QString::number(longest)));
+    QCOMPARE(erg.monitorFound(), found);
+    if (!found)
+        return;
+
+    QList<LogRow> rows;
+    QString error;
+    QVERIFY2(
+        readLogRows(dir.filePath(QStringLiteral("debug.html")), rows, error), qPrintable(error));
+    const QStringList texts = rowTexts(rows);
+    QVERIFY2(texts.contains(QStringLiteral("KV Firmware Version: | FW: 1.4")),
+        qPrintable(texts.join('\n')));
+    QVERIFY(texts.contains(
+        QStringLiteral("KV Hardware Version: | HW: Manufacturer 80, CID 1, Model 20")));
+    QVERIFY(texts.contains(QStringLiteral("KV Serial Number: | SN: 200000042")));
+
+    // Polled on the window's ticks: each reply lands in time for a tick, and none is given up.
+    QVERIFY(erg.launchPollThread());
+    constexpr int kTicks = 8;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        erg.pollThread.noteTick();
+        QThread::msleep(500);
+    }
+    QVERIFY(!erg.pollThread.hasFailed());
+    QCOMPARE(erg.pollThread.power(), 150u);
+    QVERIFY2(erg.pollThread.replyCount() >= kTicks - 3,
+        qPrintable(QString::number(erg.pollThread.replyCount())));
+    erg.shutDown();
 }
 
 void TestSerialMonitor::emulatorEndsWithACrashedTest()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitorlib/csafe/csafecommands.h"
+#include "monitorlib/csafe/csafereply.h"
 #include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/monitorerrors.h"
 #include "monitorlib/monitorlibrary.h"
@@ -98,6 +99,59 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// A serial server that takes one connection and floods it with bytes that form no frame, as fast
+// as the connection takes them, until it ends.
+class FloodingPeer
+{
+public:
+    FloodingPeer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        SocketAddress address = loopback(0);
+        socklen_t size = address.length;
+        if (m_listener < 0
+            || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address.address), size) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address.address), &size)
+                != 0)
+            return;
+        m_port = ntohs(reinterpret_cast<sockaddr_in *>(&address.address)->sin_port);
+        m_thread = std::thread([this] { flood(); });
+    }
+    ~FloodingPeer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    uint16_t port() const { return m_port; }
+    std::size_t sent() const { return m_sent; }
+
+private:
+    void flood()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const std::vector<uint8_t> noise(4096, 'n');
+        while (!m_stop) {
+            const ssize_t sent = ::send(client, noise.data(), noise.size(), MSG_NOSIGNAL);
+            if (sent <= 0)
+                break;
+            m_sent += std::size_t(sent);
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<std::size_t> m_sent { 0 };
+    std::thread m_thread;
+};
+
 } // namespace
 
 // A line to a serial server never waits on the system's resolver in the thread that opens it
@@ -115,6 +169,7 @@ private slots:
     void interruptionEndsTheWait();
     void interruptionEndsAnExchange();
     void windowThreadNeverWaitsForALookup();
+    void floodEndsTheWait();
 };
 
 void TestTcpLine::cleanup()
@@ -221,6 +276,30 @@ void TestTcpLine::windowThreadNeverWaitsForALookup()
     QVERIFY(line.isOpen());
     const std::lock_guard lock(lookups->mutex);
     QCOMPARE(lookups->hosts.size(), std::size_t(1));
+}
+
+// A peer that floods the line with noise gets no more of the program's memory or time than a
+// bounded share: the wait for the reply ends once the noise is more than any reply could bring,
+// and says how much was dropped, long before the flood or the wait would end.
+void TestTcpLine::floodEndsTheWait()
+{
+    const FloodingPeer peer;
+    QVERIFY(peer.port() != 0);
+    Opening opening(
+        "127.0.0.1", peer.port(), resolver(std::make_shared<Lookups>(), peer.port()), true);
+    QVERIFY(opening.finish());
+    QCOMPARE(opening.result, kMonitorGarbled);
+    const QByteArray detail = QByteArray::fromStdString(opening.detail);
+    QVERIFY2(detail.contains("bytes that form no frame and no reply"), detail.constData());
+    QVERIFY2(detail.contains("a flood"), detail.constData());
+    // The count of bytes dropped: at least the bound, and no more than the bound and what the
+    // socket holds at a time.
+    const qsizetype open = detail.lastIndexOf('(');
+    const qulonglong dropped
+        = detail.mid(open + 1, detail.indexOf(' ', open) - open - 1).toULongLong();
+    QVERIFY2(
+        dropped >= kCsafeFloodBytes && dropped <= kCsafeFloodBytes + 16 * 1024, detail.constData());
+    QVERIFY2(peer.sent() > dropped, qPrintable(QString::number(peer.sent())));
 }
 
 QTEST_GUILESS_MAIN(TestTcpLine)

@@ -218,6 +218,27 @@ void TestUsbMonitor::autoPrefersAMonitorOnUsb()
     QCOMPARE(choice.backend->simulated(), simulated);
 }
 
+namespace {
+
+// An identity read as the program makes it, repeated while the read it started is still under
+// way: a monitor that does not answer at once gives its identity to a later call.
+uint16_t identityAnswered(uint16_t (*read)(uint16_t, char *), uint16_t unit, char *text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const uint16_t result = read(unit, text);
+        char description[256] = {};
+        tkcmdsetDDI_get_error_text(result, description, sizeof description);
+        if (result != kMonitorTimeout || !QByteArray(description).contains(" so far; ")
+            || timer.elapsed() > 10000)
+            return result;
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
 void TestUsbMonitor::identity()
 {
     const std::string node = m_testbed->addMonitor(0, steady(100), {});
@@ -240,7 +261,7 @@ void TestUsbMonitor::identity()
         char firmware[256] = {};
         char hardware[256] = {};
         char serialNumber[256] = {};
-        QCOMPARE(tkcmdsetDDI_fw_version(expected.unit, firmware), kMonitorOk);
+        QCOMPARE(identityAnswered(tkcmdsetDDI_fw_version, expected.unit, firmware), kMonitorOk);
         QCOMPARE(tkcmdsetDDI_hw_version(expected.unit, hardware), kMonitorOk);
         QCOMPARE(tkcmdsetDDI_serial_number(expected.unit, serialNumber), kMonitorOk);
         QCOMPARE(QByteArray(firmware), expected.firmware);
@@ -249,7 +270,8 @@ void TestUsbMonitor::identity()
     }
     char firmware[256] = {};
     QCOMPARE(tkcmdsetDDI_fw_version(2, firmware), kMonitorNoUnit);
-    QCOMPARE(m_testbed->reportsReceived(node), 3);
+    // One version request serves both versions.
+    QCOMPARE(m_testbed->reportsReceived(node), 2);
 }
 
 void TestUsbMonitor::unitAddressesInPathOrder()

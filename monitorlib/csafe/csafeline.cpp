@@ -19,6 +19,10 @@ constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 // and the checksum, every byte stuffed, and the two flags.
 constexpr std::size_t kLongestReplyBytes = 2 * (1 + 64 + 2 + 1) + 2;
 
+// A monitor on a serial server behind a busy network may answer this late, and still in time
+// for the next poll: no reply is given up on sooner, whatever the caller asked for.
+constexpr std::chrono::milliseconds kLatestAnswer { 500 };
+
 // A wait for the device lasts at most this long at a time, so that the program's way out, which
 // interrupts the library, never waits for a silent monitor's whole timeout.
 constexpr qint64 kWaitSliceMs = 20;
@@ -61,7 +65,8 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
 {
     const std::vector<uint8_t> frame = encodeCsafeFrame(request);
     // A serial server still carries the bytes at the line's speed behind the network.
-    const auto budget = timeout + serialTransferTime(frame.size() + kLongestReplyBytes);
+    const auto budget
+        = std::max(timeout, kLatestAnswer) + serialTransferTime(frame.size() + kLongestReplyBytes);
     const QDeadlineTimer deadline(budget.count());
 
     // A late reply or the equipment's own status frames from before are not this reply.
@@ -77,6 +82,9 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
         if (monitorLibraryInterrupted())
             return interrupted(detail);
         if (!device.waitForBytesWritten(nextWaitMs(deadline))) {
+            // What comes in before the request has left is no reply to it; and a socket whose
+            // bounded read buffer is full sends nothing until that is taken.
+            device.readAll();
             if (!waitTimedOut())
                 return linkFailure("cannot write to", detail);
             if (deadline.hasExpired()) {
@@ -91,15 +99,16 @@ uint16_t CsafeLine::exchange(const std::vector<uint8_t> &request, bool statusOnl
     CsafeReplyScan scan;
     for (;;) {
         scanCsafeReply(received, statusOnlyAnswers, scan);
-        if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired())
+        // What is scanned is dropped, so a flood does not pile up here; it ends the wait.
+        if (scan.state != CsafeReplyScan::State::Waiting || deadline.hasExpired()
+            || scan.dropped >= kCsafeFloodBytes)
             break;
         if (monitorLibraryInterrupted())
             return interrupted(detail);
-        if (!device.waitForReadyRead(nextWaitMs(deadline))) {
-            if (!waitTimedOut())
-                return linkFailure("cannot read from", detail);
-            continue;
-        }
+        // A wait can end without news while the bounded read buffer is full: what it holds is
+        // taken either way.
+        if (!device.waitForReadyRead(nextWaitMs(deadline)) && !waitTimedOut())
+            return linkFailure("cannot read from", detail);
         const QByteArray bytes = device.readAll();
         received.insert(received.end(), bytes.begin(), bytes.end());
     }

@@ -15,8 +15,9 @@ public:
     explicit CsafeLine(std::string name);
     ~CsafeLine() override;
 
-    // Bytes left from before are thrown away first. The reply may take timeout plus the time a
-    // 9600 baud line needs to carry the request and the longest reply.
+    // Bytes left from before are thrown away first. The reply may take timeout, or half a second
+    // if that is longer, plus the time a 9600 baud line needs to carry the request and the
+    // longest reply.
     uint16_t exchange(const std::vector<uint8_t> &request, bool statusOnlyAnswers,
         std::chrono::milliseconds timeout, std::vector<uint8_t> &reply,
         std::string &detail) override;

@@ -17,17 +17,10 @@ namespace {
 constexpr std::chrono::milliseconds kDiscoveryGrace { 50 };
 // How long a look for the monitor waits for its reply: some monitors take about a second.
 constexpr std::chrono::milliseconds kProbeTimeout { 1500 };
-// How long an identity read keeps its caller, the GUI thread, waiting: less than a tick of the
-// window's timer, and more than one exchange with a monitor that answers takes.
-constexpr std::chrono::milliseconds kIdentityWait { 450 };
-
-// An identity read made on another thread.
-struct IdentityRead
-{
-    uint16_t result = 0;
-    std::optional<std::string> text;
-    bool lineStayedOpen = false;
-};
+// How long an identity read keeps its caller, the GUI thread, waiting for the read it starts:
+// a moment the window does not show, and longer than a monitor that answers at once takes for
+// its version and serial number on a 9600 baud line.
+constexpr std::chrono::milliseconds kIdentityWait { 100 };
 
 bool isStatusRequest(const std::vector<uint8_t> &request)
 {
@@ -167,11 +160,12 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
         return kMonitorOk;
     }
     // The first look may still be waiting for a monitor slow to answer.
-    const ProbeOutcome outcome = m_probe.latest().value_or(ProbeOutcome { kMonitorTimeout, 0,
+    const std::optional<ProbeOutcome> latest = m_probe.latest();
+    const ProbeOutcome outcome = latest.value_or(ProbeOutcome { kMonitorTimeout, 0,
         "no reply from " + m_device + " within " + std::to_string(kDiscoveryGrace.count())
             + " ms so far; still listening for up to " + std::to_string(kProbeTimeout.count())
             + " ms" });
-    discoveryEnded(outcome.result, outcome.detail);
+    discoveryEnded(outcome.result, outcome.detail, latest.has_value());
     if (outcome.result != kMonitorOk)
         return m_failures.discoveryFailed(outcome.result, outcome.detail);
     m_failures.discoverySucceeded();
@@ -179,37 +173,38 @@ uint16_t CsafeLineMonitor::discover(MonitorModel /*model*/, uint16_t startAddres
     return kMonitorOk;
 }
 
-void CsafeLineMonitor::discoveryEnded(uint16_t result, const std::string &detail)
+void CsafeLineMonitor::discoveryEnded(uint16_t result, const std::string &detail, bool lookEnded)
 {
     const std::lock_guard lock(m_silenceMutex);
-    m_unanswered.clear();
     m_notFound.reset();
     if (result != kMonitorOk)
-        m_notFound = Silence { result, detail, false };
+        m_notFound = Silence { result, detail };
+    if (!lookEnded)
+        return;
+    if (result != kMonitorOk) {
+        m_identities.clear();
+        ++m_monitorsMissed;
+        return;
+    }
+    // A failed read is tried again; what a monitor that is still there said stays true.
+    for (auto unit = m_identities.begin(); unit != m_identities.end();) {
+        IdentityReads &reads = unit->second;
+        for (auto read = reads.begin(); read != reads.end();)
+            read = read->second.result == kMonitorOk ? std::next(read) : reads.erase(read);
+        unit = reads.empty() ? m_identities.erase(unit) : std::next(unit);
+    }
 }
 
-std::optional<CsafeLineMonitor::Silence> CsafeLineMonitor::knownSilence(uint16_t unitAddress)
-{
-    const std::lock_guard lock(m_silenceMutex);
-    if (m_notFound)
-        return m_notFound;
-    const auto unanswered = m_unanswered.find(unitAddress);
-    if (unanswered != m_unanswered.end())
-        return unanswered->second;
-    return std::nullopt;
-}
-
-uint16_t CsafeLineMonitor::requestBlock(
-    uint16_t unitAddress, uint8_t id, std::vector<uint8_t> &data, bool &lineStayedOpen)
+uint16_t CsafeLineMonitor::requestBlock(uint16_t unitAddress, uint8_t id,
+    std::vector<uint8_t> &data, std::string &detail, bool &lineStayedOpen)
 {
     std::vector<uint8_t> reply;
-    std::string detail;
     {
         const std::lock_guard lock(m_mutex);
         const uint16_t result
             = exchangeOnce(unitAddress, { id }, m_timeout, reply, detail, lineStayedOpen);
         if (result != kMonitorOk)
-            return m_failures.failed(result, detail);
+            return result;
         m_status = reply.front();
     }
     const std::optional<std::vector<CsafeBlock>> blocks
@@ -224,8 +219,8 @@ uint16_t CsafeLineMonitor::requestBlock(
     }
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", id);
-    return m_failures.failed(
-        kMonitorBadReply, "the reply from " + m_device + " holds no answer to command " + hex);
+    detail = "the reply from " + m_device + " holds no answer to command " + hex;
+    return kMonitorBadReply;
 }
 
 uint16_t CsafeLineMonitor::identity(
@@ -233,75 +228,104 @@ uint16_t CsafeLineMonitor::identity(
 {
     if (!mayHaveUnit(unitAddress))
         return kMonitorNoUnit;
-    bool lineStayedOpen = false;
-    uint16_t result = kMonitorOk;
-    // The caller is the GUI thread: a monitor known to be silent is not asked again.
-    if (const std::optional<Silence> silence = knownSilence(unitAddress)) {
-        result = m_failures.failed(silence->code, silence->detail);
-        lineStayedOpen = silence->reached;
-    } else {
-        result = readIdentityWithin(field, unitAddress, text, lineStayedOpen);
+    {
+        // The caller is the GUI thread: a monitor known to be missing is not asked again.
+        const std::lock_guard lock(m_silenceMutex);
+        if (m_notFound)
+            return m_failures.failed(m_notFound->code, m_notFound->detail);
     }
-    if (result != kMonitorOk && lineStayedOpen) {
+    const std::optional<FieldRead> read = identityRead(field, unitAddress);
+    if (!read) {
+        // The read goes on without its caller; a later call takes what it finds.
+        return m_failures.failed(kMonitorTimeout,
+            "no identity from " + m_device + " within " + std::to_string(kIdentityWait.count())
+                + " ms so far; still waiting for its reply");
+    }
+    if (read->result == kMonitorOk) {
+        text = read->text;
+        return kMonitorOk;
+    }
+    if (read->lineStayedOpen) {
         if (std::optional<std::string> standIn = identityStandIn(field, unitAddress)) {
             text = std::move(standIn);
             return kMonitorOk;
         }
     }
-    return result;
+    return m_failures.failed(read->result, read->detail);
 }
 
-uint16_t CsafeLineMonitor::readIdentityWithin(IdentityField field, uint16_t unitAddress,
-    std::optional<std::string> &text, bool &lineStayedOpen)
+std::optional<CsafeLineMonitor::FieldRead> CsafeLineMonitor::identityRead(
+    IdentityField field, uint16_t unitAddress)
 {
-    const auto read = std::make_shared<IdentityRead>();
-    const bool ended = m_probe.runWithin(
-        [this, read, field, unitAddress] {
-            read->result = readIdentity(field, unitAddress, read->text, read->lineStayedOpen);
-        },
-        kIdentityWait);
-    uint16_t result = kMonitorTimeout;
-    std::string detail;
-    if (ended) {
-        result = read->result;
-        text = read->text;
-        lineStayedOpen = read->lineStayedOpen;
-        if (result == kMonitorOk || !lineStayedOpen)
-            return result;
-        detail = m_device + " left an identity read unanswered since it was last found";
-    } else {
-        // The read goes on without its caller; what it finds is not waited for.
-        detail = "no identity from " + m_device + " within " + std::to_string(kIdentityWait.count())
-            + " ms";
-        m_failures.failed(result, detail);
-        lineStayedOpen = true;
+    const auto found = [this, field, unitAddress]() -> std::optional<FieldRead> {
+        const auto unit = m_identities.find(unitAddress);
+        if (unit == m_identities.end())
+            return std::nullopt;
+        const auto read = unit->second.find(field);
+        if (read == unit->second.end())
+            return std::nullopt;
+        return read->second;
+    };
+    uint64_t missed = 0;
+    {
+        const std::lock_guard lock(m_silenceMutex);
+        if (std::optional<FieldRead> read = found())
+            return read;
+        // A read under way was waited for once already: a monitor that slow is not waited for
+        // again.
+        if (!m_identitiesReading.insert(unitAddress).second)
+            return std::nullopt;
+        missed = m_monitorsMissed;
     }
+    m_probe.runWithin(
+        [this, unitAddress, missed] { readIdentities(unitAddress, missed); }, kIdentityWait);
     const std::lock_guard lock(m_silenceMutex);
-    m_unanswered[unitAddress] = Silence { result, detail, true };
-    return result;
+    return found();
 }
 
-uint16_t CsafeLineMonitor::readIdentity(IdentityField field, uint16_t unitAddress,
-    std::optional<std::string> &text, bool &lineStayedOpen)
+void CsafeLineMonitor::readIdentities(uint16_t unitAddress, uint64_t missedBefore)
 {
+    // One version request gives both the firmware and the hardware version.
+    FieldRead firmware;
     std::vector<uint8_t> data;
-    if (field == IdentityField::SerialNumber) {
-        const uint16_t result = requestBlock(unitAddress, kCsafeGetSerial, data, lineStayedOpen);
-        if (result == kMonitorOk)
-            text = csafeSerialText(data);
-        return result;
+    firmware.result = requestBlock(
+        unitAddress, kCsafeGetVersion, data, firmware.detail, firmware.lineStayedOpen);
+    std::optional<CsafeVersion> version;
+    if (firmware.result == kMonitorOk) {
+        version = parseCsafeVersion(data);
+        if (!version) {
+            firmware.result = kMonitorBadReply;
+            firmware.detail = "the version from " + m_device + " has " + std::to_string(data.size())
+                + " bytes instead of 5 or 7";
+        }
     }
-    const uint16_t result = requestBlock(unitAddress, kCsafeGetVersion, data, lineStayedOpen);
-    if (result != kMonitorOk)
-        return result;
-    const std::optional<CsafeVersion> version = parseCsafeVersion(data);
-    if (!version)
-        return m_failures.failed(kMonitorBadReply,
-            "the version from " + m_device + " has " + std::to_string(data.size())
-                + " bytes instead of 5 or 7");
-    text = field == IdentityField::FirmwareVersion ? csafeFirmwareText(*version)
-                                                   : csafeHardwareText(*version);
-    return kMonitorOk;
+    FieldRead hardware = firmware;
+    if (version) {
+        firmware.text = csafeFirmwareText(*version);
+        hardware.text = csafeHardwareText(*version);
+    }
+
+    FieldRead serialNumber;
+    if (firmware.result != kMonitorOk && firmware.lineStayedOpen) {
+        // A monitor that left the version unanswered is not asked for more until it is found
+        // again.
+        serialNumber = firmware;
+        serialNumber.detail
+            = m_device + " left an identity read unanswered since it was last found";
+    } else {
+        serialNumber.result = requestBlock(
+            unitAddress, kCsafeGetSerial, data, serialNumber.detail, serialNumber.lineStayedOpen);
+        if (serialNumber.result == kMonitorOk)
+            serialNumber.text = csafeSerialText(data);
+    }
+
+    const std::lock_guard lock(m_silenceMutex);
+    m_identitiesReading.erase(unitAddress);
+    // A look that found the monitor gone meanwhile makes what was read here worthless.
+    if (m_monitorsMissed == missedBefore)
+        m_identities[unitAddress] = { { IdentityField::FirmwareVersion, std::move(firmware) },
+            { IdentityField::HardwareVersion, std::move(hardware) },
+            { IdentityField::SerialNumber, std::move(serialNumber) } };
 }
 
 uint16_t CsafeLineMonitor::command(

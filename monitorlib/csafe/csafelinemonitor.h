@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class QThread;
 class FrameLine;
@@ -21,10 +22,11 @@ class FrameLine;
 // server on the network, HID reports on USB (UsbMonitor adds what is USB's own). Each use opens
 // a line of its own. Discovery looks for the monitor on a thread of its own (BackgroundProbe),
 // which opens a line, asks for the status and closes it again, waiting long enough for a
-// monitor slow to answer; the discovery call itself waits only a moment. The identity reads
-// open a line, make their exchange and close it again on that thread too, and keep their caller
-// waiting less than a tick of the window's timer; they fail at once while the last discovery
-// found no monitor, or once the monitor has left one unanswered since it was found. The first
+// monitor slow to answer; the discovery call itself waits only a moment. The identity is read
+// on that thread too, all of it in one go when a field is first asked for, and the caller waits
+// for it only a moment: a monitor slow to answer gives its identity to a later call, which
+// takes what the read found. Identity reads fail at once while the last discovery found no
+// monitor, or once the monitor has left one unanswered since it was last found. The first
 // command of a thread opens a line that stays open for that thread's later commands and is closed
 // in the thread itself when it finishes, so every line is used only by the thread it belongs to.
 // Destroy the monitor only once the threads that sent commands have ended.
@@ -66,22 +68,34 @@ protected:
     // destructor, before the hooks go.
     void stopBackgroundWork();
     // What a discovery came to, so that identity reads do not ask a monitor that is not there.
-    void discoveryEnded(uint16_t result, const std::string &detail);
+    // A look still under way (lookEnded false) says nothing about the identity read before it.
+    void discoveryEnded(uint16_t result, const std::string &detail, bool lookEnded = true);
     MonitorFailures &failures() { return m_failures; }
 
 private:
-    // Why an identity read fails at once.
+    // Why an identity read fails at once: the last discovery found no monitor.
     struct Silence
     {
         uint16_t code = 0;
         std::string detail;
-        bool reached = false; // the monitor's line opened
     };
+    // What the read of one identity field came to.
+    struct FieldRead
+    {
+        uint16_t result = 0;
+        std::optional<std::string> text;
+        std::string detail; // why it failed
+        bool lineStayedOpen = false; // the monitor was reached but did not answer well
+    };
+    using IdentityReads = std::map<IdentityField, FieldRead>;
 
-    std::optional<Silence> knownSilence(uint16_t unitAddress);
-    // An identity read on the probe's thread, waited for at most a while.
-    uint16_t readIdentityWithin(IdentityField field, uint16_t unitAddress,
-        std::optional<std::string> &text, bool &lineStayedOpen);
+    // What the identity read of a unit found for field, if that read has ended; starts the read
+    // on the probe's thread, and waits a moment for it, when none was made since the monitor
+    // was last found.
+    std::optional<FieldRead> identityRead(IdentityField field, uint16_t unitAddress);
+    // Reads every identity field of a unit, on the probe's thread, and keeps what it found
+    // unless a look has found no monitor since missedBefore was taken.
+    void readIdentities(uint16_t unitAddress, uint64_t missedBefore);
     uint16_t openLine(uint16_t unitAddress, std::unique_ptr<FrameLine> &line, std::string &detail);
     // One exchange on a line of its own, or on the command line when this thread holds it.
     // lineStayedOpen tells a monitor that was reached but did not answer well.
@@ -93,10 +107,8 @@ private:
     uint16_t exchangeOnCommandLine(uint16_t unitAddress, const std::vector<uint8_t> &request,
         std::vector<uint8_t> &reply, std::string &detail);
     // Replies to a request for one block, reduced to that block's data.
-    uint16_t requestBlock(
-        uint16_t unitAddress, uint8_t id, std::vector<uint8_t> &data, bool &lineStayedOpen);
-    uint16_t readIdentity(IdentityField field, uint16_t unitAddress,
-        std::optional<std::string> &text, bool &lineStayedOpen);
+    uint16_t requestBlock(uint16_t unitAddress, uint8_t id, std::vector<uint8_t> &data,
+        std::string &detail, bool &lineStayedOpen);
     void closeCommandLine(QThread *thread);
     // With m_mutex held.
     void dropCommandLine();
@@ -116,7 +128,11 @@ private:
 
     std::mutex m_silenceMutex; // held only for a moment: the GUI thread takes it
     std::optional<Silence> m_notFound; // the last discovery found no monitor
-    std::map<uint16_t, Silence> m_unanswered; // units silent since they were last found
+    // Identity reads that have ended, by unit: a failed one until the next discovery, one that
+    // succeeded until a look finds the monitor gone.
+    std::map<uint16_t, IdentityReads> m_identities;
+    std::set<uint16_t> m_identitiesReading; // units whose identity read is under way
+    uint64_t m_monitorsMissed = 0; // looks that ended without finding the monitor
 
     // Last, so that its thread ends before anything it uses goes.
     BackgroundProbe m_probe;

@@ -16,9 +16,11 @@ void scanCsafeReply(std::vector<uint8_t> &received, bool statusOnlyAnswers, Csaf
             break;
         case CsafePieceKind::Noise:
             scan.noise = true;
+            scan.dropped += piece.size;
             break;
         case CsafePieceKind::Unterminated:
             scan.cutShort = true;
+            scan.dropped += piece.size;
             break;
         case CsafePieceKind::Frame: {
             CsafeFrame frame;
@@ -75,7 +77,9 @@ uint16_t csafeReplyResult(CsafeReplyScan &scan, const std::vector<uint8_t> &rece
         return kMonitorNoStopFlag;
     }
     if (scan.noise) {
-        detail = device + " sent bytes that form no frame and no reply" + within;
+        detail = device + " sent bytes that form no frame and no reply" + within + " ("
+            + std::to_string(scan.dropped) + " bytes dropped"
+            + (scan.dropped >= kCsafeFloodBytes ? ", a flood: the wait ended early)" : ")");
         return kMonitorGarbled;
     }
     detail = scan.statusFrames ? "only status frames and no reply from " + device + within

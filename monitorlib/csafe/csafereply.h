@@ -22,7 +22,12 @@ struct CsafeReplyScan
     bool noise = false;
     bool cutShort = false;
     bool statusFrames = false;
+    std::size_t dropped = 0; // bytes of noise and of frames cut short
 };
+
+// More noise than any reply's wait on a 9600 baud line can bring: a peer that sends this much
+// that is no frame floods the line, and the wait for the reply ends.
+constexpr std::size_t kCsafeFloodBytes = 4096;
 
 // Takes every whole piece off the front of received into scan, until the wait ends or only an
 // incomplete piece is left.

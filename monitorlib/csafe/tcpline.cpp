@@ -16,6 +16,12 @@ namespace {
 // How long to wait for the server to take the connection. Refusals come at once; this bounds a
 // host that does not answer at all.
 constexpr std::chrono::milliseconds kConnectTimeout { 1500 };
+// The most the socket holds for the program at a time; a peer that sends more waits in the
+// system's buffers, which are bounded too.
+constexpr qint64 kReadBufferBytes = 16 * 1024;
+// The most that is thrown away before an exchange: a flood is not read to its end here, and
+// the exchange's own wait ends on it.
+constexpr qint64 kMostStaleBytes = 64 * 1024;
 
 } // namespace
 
@@ -71,6 +77,7 @@ TcpLine::TcpLine(const TcpAddress &address, HostResolver resolve)
     , m_resolve(std::move(resolve))
     , m_socket(std::make_unique<QTcpSocket>())
 {
+    m_socket->setReadBufferSize(kReadBufferBytes);
 }
 
 TcpLine::~TcpLine() = default;
@@ -112,9 +119,10 @@ void TcpLine::discardStaleBytes()
 {
     // Without an event loop, bytes that came in since the last exchange still wait in the
     // system's buffer; a wait of no time brings them in, and notices a connection that closed.
+    qint64 dropped = 0;
     do
-        m_socket->readAll();
-    while (m_socket->waitForReadyRead(0));
+        dropped += m_socket->readAll().size();
+    while (dropped < kMostStaleBytes && m_socket->waitForReadyRead(0));
 }
 
 bool TcpLine::waitTimedOut() const

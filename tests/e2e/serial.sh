@@ -18,9 +18,9 @@ prepare_with_emulator "$@"
 # Warm up for two seconds, then a slow climb from 100 W to 120 W, then a fade below 80 W.
 write_session 0,0 2,100 20,120 21,60
 
-# Discovery takes four frames (status, version twice, serial number); after twelve polls, about
+# Discovery takes three frames (status, version, serial number); after twelve polls, about
 # six seconds into the session, the emulator leaves one poll unanswered.
-start_emulator emulator.log --fault silent --after 16 --frames 1
+start_emulator emulator.log --fault silent --after 15 --frames 1
 POWERHOLD_MONITOR="$transport:$device" "$binary" -d &
 pid=$!
 
