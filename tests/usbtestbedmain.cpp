@@ -6,27 +6,10 @@
 // UMOCKDEV_DIR set to the printed folder.
 #include "usbtestbed.h"
 
-#include <csignal>
+#include "plugsignals.h"
+
 #include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-volatile std::sig_atomic_t unplugRequested = 0;
-volatile std::sig_atomic_t plugRequested = 0;
-
-void onSignal(int signal)
-{
-    if (signal == SIGUSR1)
-        unplugRequested = 1;
-    else if (signal == SIGUSR2)
-        plugRequested = 1;
-    else
-        stopRequested = 1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,13 +30,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2 })
-        sigaction(signal, &action, nullptr);
+    installPlugSignals();
 
     UsbTestbed testbed;
     int number = 0;
