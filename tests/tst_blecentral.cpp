@@ -4,6 +4,7 @@
 // central finds the rower, connects, reads its Device Information, subscribes to Rower Data and
 // hears its notifications, all through the BlueZ D-Bus API.
 #include "erg/pollreply.h"
+#include "mockcalls.h"
 #include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/csafe/pollframe.h"
 #include "monitorlib/monitorerrors.h"
@@ -142,19 +143,7 @@ int connectCalls(const QString &address)
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"),
         devicePath(address), kMockInterface, QStringLiteral("GetMethodCalls"));
     call.setArguments({ QStringLiteral("Connect") });
-    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return -1;
-    const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
-    int count = 0;
-    calls.beginArray();
-    while (!calls.atEnd()) {
-        QVariant ignored;
-        calls >> ignored;
-        ++count;
-    }
-    calls.endArray();
-    return count;
+    return mockCallCount(QDBusConnection::systemBus().call(call));
 }
 
 // The signal of a device as the adapter hears it now.

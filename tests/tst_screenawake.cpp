@@ -7,10 +7,10 @@
 #include "dialogs/configchallengedialog.h"
 #include "dialogs/startchallengedialog.h"
 #include "dialogs/summarydialog.h"
+#include "mockcalls.h"
 #include "scriptedmonitor.h"
 
 #include <QApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -89,20 +89,8 @@ QStringList holds(const QString &service)
 // How often a service was asked for a hold.
 int inhibitCalls(const MockService &mock)
 {
-    const QDBusMessage reply = callMock(mock.service, mock.callsPath,
-        QStringLiteral("GetMethodCalls"), { QStringLiteral("Inhibit") });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return -1;
-    const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
-    int count = 0;
-    calls.beginArray();
-    while (!calls.atEnd()) {
-        QVariant ignored;
-        calls >> ignored;
-        ++count;
-    }
-    calls.endArray();
-    return count;
+    return mockCallCount(callMock(mock.service, mock.callsPath, QStringLiteral("GetMethodCalls"),
+        { QStringLiteral("Inhibit") }));
 }
 
 bool askingUnderWay(const ScreenAwake &awake)
