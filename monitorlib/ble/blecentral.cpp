@@ -7,6 +7,9 @@
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLoggingCategory>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
@@ -112,6 +115,22 @@ BleCentral::~BleCentral()
         &m_context, [this] { destroyAll(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void BleCentral::settleProcessWideObjects()
+{
+    // One of them watches the kernel's Bluetooth management socket (where the process may open
+    // it: as root) with a timer that runs for a day. Made on a central's thread, that timer
+    // would outlive the thread, and the exit, on the main thread, could not stop it: Qt says
+    // "Timers cannot be stopped from another thread". Made here, it lives and goes on the main
+    // thread. Without BlueZ on the bus an agent would only complain that it is missing.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")))
+        return;
+    const QBluetoothDeviceDiscoveryAgent makesThem;
 }
 
 void BleCentral::destroyAll()
