@@ -80,11 +80,19 @@ uint16_t adapterError(QBluetoothDeviceDiscoveryAgent::Error error)
     return kMonitorNotFound;
 }
 
-// The signal strength in dBm. BlueZ also lists the devices it heard in earlier scans, without a
-// signal, which Qt gives as 0: those are the weakest of all.
+// A controller that cannot measure a signal reports 127, "not available", which BlueZ passes on.
+constexpr qint16 kSignalNotAvailable = 127;
+
+// BlueZ also lists the devices it heard in earlier scans, without a signal, which Qt gives as 0.
+bool signalKnown(const QBluetoothDeviceInfo &info)
+{
+    return info.rssi() != 0 && info.rssi() != kSignalNotAvailable;
+}
+
+// The signal strength in dBm; a device without one is the weakest of all.
 int signalOf(const QBluetoothDeviceInfo &info)
 {
-    return info.rssi() == 0 ? std::numeric_limits<int>::min() : info.rssi();
+    return signalKnown(info) ? info.rssi() : std::numeric_limits<int>::min();
 }
 
 // Device Information strings may carry trailing NULs.
@@ -235,6 +243,9 @@ void BleCentral::chooseCandidate()
         choice += " \"" + text(chosen.name()) + "\"";
     if (m_candidates.size() == 1)
         choice += ", the only one heard";
+    else if (!signalKnown(chosen))
+        choice += ", one of " + std::to_string(m_candidates.size())
+            + " rowers heard, none with a known signal";
     else
         choice += ", the strongest signal (" + std::to_string(chosen.rssi()) + " dBm) of "
             + std::to_string(m_candidates.size()) + " rowers heard";
