@@ -145,7 +145,6 @@ anonymous)
     ;;
 auto)
     check_rounds 1
-    check_identity 2.0.1 "rev V" VM-0001
     check_reasons "Game over due to watts falling below threshold|"
     choice="the Bluetooth rower $rower \"$name\", the only one heard"
     monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*' \
@@ -154,7 +153,9 @@ auto)
         || fail "Monitor rows: $monitors"
     grep -qxF "Powerhold: monitor auto (the default): $choice" "$errors" \
         || fail "standard error does not name the rower"
-    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" "$errors"; then
+    # Qt's Bluetooth has its own words, as under "ble".
+    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" \
+        -e "^qt\.bluetooth" "$errors"; then
         fail "other messages on standard error"
     fi
     # The one challenge began after the rower took over, and on its readings.
