@@ -65,8 +65,9 @@ fi
 
 # Two virtual controllers (btvirt), then the system bus and bluetoothd. The kernel sets a
 # controller up with commands that it gives 2 s each, which btvirt can miss on a guest that is
-# busy starting bluetoothd too: the controllers come first, on a quiet guest. Should one still
-# miss its set-up (the kernel lists it, but it never comes up), btvirt starts again.
+# busy starting bluetoothd too: the controllers come first, on a quiet guest. The first set-up
+# after boot still misses its reset as a rule (the kernel lists that controller, but it never
+# comes up): the kernel's word on a failed command starts btvirt again at once.
 controllers_up() {
     btmgmt info 2>/dev/null | sed -n 's/^\(hci[0-9]*\):.*/\1/p'
 }
@@ -74,11 +75,19 @@ two_controllers_up() {
     up=$(controllers_up)
     [ "$(echo "$up" | grep -c hci)" -ge 2 ]
 }
+setup_failed() {
+    dmesg | sed -n "$((kernel_lines + 1)),\$p" | grep -q 'hci[0-9]*: Opcode .* failed'
+}
+up_or_failed() {
+    two_controllers_up || setup_failed
+}
 up=""
 for attempt in 1 2 3 4 5; do
+    kernel_lines=$(dmesg | wc -l)
     btvirt -l2 >/tmp/btvirt.log 2>&1 &
     btvirt_pid=$!
-    await 60 two_controllers_up && break
+    await 120 up_or_failed || true
+    two_controllers_up && break
     say "btvirt brought up only '$up' (attempt $attempt), starting it again"
     kill "$btvirt_pid"
     wait "$btvirt_pid" 2>/dev/null
