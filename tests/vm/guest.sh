@@ -82,7 +82,7 @@ up_or_failed() {
     two_controllers_up || setup_failed
 }
 up=""
-for attempt in 1 2 3 4 5; do
+for attempt in $(seq 1 10); do
     kernel_lines=$(dmesg | wc -l)
     btvirt -l2 >/tmp/btvirt.log 2>&1 &
     btvirt_pid=$!
