@@ -186,6 +186,7 @@ private slots:
     void adapterProblemsAreNamed_data();
     void adapterProblemsAreNamed();
     void strongestSignal();
+    void noSignalToChooseBy();
     void sameRowerAgain();
     void noRowerData();
 
@@ -408,13 +409,16 @@ void TestBleCentral::strongestSignal()
     const QString far = QStringLiteral("C0:FF:EE:00:00:0A");
     const QString near = QStringLiteral("C0:FF:EE:00:00:0B");
     const QString remembered = QStringLiteral("C0:FF:EE:00:00:09");
+    const QString unmeasured = QStringLiteral("C0:FF:EE:00:00:0C");
     // The far one has the lower address, so BlueZ's list of devices gives it first; the one
-    // BlueZ remembers from an earlier scan has no signal at all.
+    // BlueZ remembers from an earlier scan has no signal at all, and the one whose signal the
+    // controller could not measure has 127 ("not available").
     QJsonObject gone = rower(remembered, QStringLiteral("Gone Rower"), 0);
     gone.insert(QStringLiteral("rssi"), QJsonValue::Null);
     startMock({ { QStringLiteral("rowers"),
         QJsonArray { rower(far, QStringLiteral("Far Rower"), -80),
-            rower(near, QStringLiteral("Near Rower"), -45), gone } } });
+            rower(near, QStringLiteral("Near Rower"), -45), gone,
+            rower(unmeasured, QStringLiteral("Unmeasured Rower"), 127) } } });
     BleMonitor monitor { std::string() };
     StandardErrorCapture standardError;
     discover(monitor);
@@ -424,10 +428,25 @@ void TestBleCentral::strongestSignal()
     QVERIFY(notifying(near));
     QCOMPARE(deviceProperty(far, QStringLiteral("Connected")), QVariant(false));
     const std::string choice = "the Bluetooth rower C0:FF:EE:00:00:0B \"Near Rower\", the "
-                               "strongest signal (-45 dBm) of 3 rowers heard";
+                               "strongest signal (-45 dBm) of 4 rowers heard";
     QCOMPARE(monitor.chosenDevice(), choice);
     QVERIFY2(said.contains("Powerhold: " + QByteArray::fromStdString(choice) + "\n"), said);
     QCOMPARE(identity(monitor, IdentityField::SerialNumber), QStringLiteral("SN42"));
+}
+
+// Rowers whose signal no controller measured (127, as virtual controllers give every one) are
+// all as weak as each other: one is taken, and the choice does not claim a strongest signal.
+void TestBleCentral::noSignalToChooseBy()
+{
+    startMock({ { QStringLiteral("rowers"),
+        QJsonArray { rower(QStringLiteral("C0:FF:EE:00:00:0A"), QStringLiteral("One Rower"), 127),
+            rower(QStringLiteral("C0:FF:EE:00:00:0B"), QStringLiteral("Other Rower"), 127) } } });
+    BleMonitor monitor { std::string() };
+    discover(monitor);
+    QTRY_COMPARE_WITH_TIMEOUT(discover(monitor), kMonitorOk, kConnectTimeoutMs);
+    const QString choice = QString::fromStdString(monitor.chosenDevice());
+    QVERIFY2(choice.endsWith(QStringLiteral(", one of 2 rowers heard, none with a known signal")),
+        qPrintable(choice));
 }
 
 // Once connected, the same rower is found again after a drop, whatever else advertises.

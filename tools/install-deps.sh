@@ -65,7 +65,12 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     sudo="sudo"
 fi
+# The test guest boots its kernel with an initramfs of its own: the kernel package's own initrd,
+# which takes minutes to build, is left out (INITRD=No) when the guest's set is what is installed.
+initrd=""
+case " $* " in *" vm "*) initrd="INITRD=No" ;; esac
 echo "Installing:$missing"
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive $initrd \
+    apt-get install -y -qq --no-install-recommends $missing

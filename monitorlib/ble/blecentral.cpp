@@ -7,6 +7,9 @@
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QLoggingCategory>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
@@ -77,11 +80,19 @@ uint16_t adapterError(QBluetoothDeviceDiscoveryAgent::Error error)
     return kMonitorNotFound;
 }
 
-// The signal strength in dBm. BlueZ also lists the devices it heard in earlier scans, without a
-// signal, which Qt gives as 0: those are the weakest of all.
+// A controller that cannot measure a signal reports 127, "not available", which BlueZ passes on.
+constexpr qint16 kSignalNotAvailable = 127;
+
+// BlueZ also lists the devices it heard in earlier scans, without a signal, which Qt gives as 0.
+bool signalKnown(const QBluetoothDeviceInfo &info)
+{
+    return info.rssi() != 0 && info.rssi() != kSignalNotAvailable;
+}
+
+// The signal strength in dBm; a device without one is the weakest of all.
 int signalOf(const QBluetoothDeviceInfo &info)
 {
-    return info.rssi() == 0 ? std::numeric_limits<int>::min() : info.rssi();
+    return signalKnown(info) ? info.rssi() : std::numeric_limits<int>::min();
 }
 
 // Device Information strings may carry trailing NULs.
@@ -112,6 +123,22 @@ BleCentral::~BleCentral()
         &m_context, [this] { destroyAll(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void BleCentral::settleProcessWideObjects()
+{
+    // One of them watches the kernel's Bluetooth management socket (where the process may open
+    // it: as root) with a timer that runs for a day. Made on a central's thread, that timer
+    // would outlive the thread, and the exit, on the main thread, could not stop it: Qt says
+    // "Timers cannot be stopped from another thread". Made here, it lives and goes on the main
+    // thread. Without BlueZ on the bus an agent would only complain that it is missing.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")))
+        return;
+    const QBluetoothDeviceDiscoveryAgent makesThem;
 }
 
 void BleCentral::destroyAll()
@@ -216,6 +243,9 @@ void BleCentral::chooseCandidate()
         choice += " \"" + text(chosen.name()) + "\"";
     if (m_candidates.size() == 1)
         choice += ", the only one heard";
+    else if (!signalKnown(chosen))
+        choice += ", one of " + std::to_string(m_candidates.size())
+            + " rowers heard, none with a known signal";
     else
         choice += ", the strongest signal (" + std::to_string(chosen.rssi()) + " dBm) of "
             + std::to_string(m_candidates.size()) + " rowers heard";

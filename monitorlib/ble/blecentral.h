@@ -37,6 +37,12 @@ public:
 
     void connectInBackground() override;
 
+    // Qt's Bluetooth keeps process-wide objects that the first discovery agent creates, in the
+    // thread that creates it, and the process's exit destroys them on the main thread. Called on
+    // the main thread before any central exists, it makes them there. Does nothing elsewhere, or
+    // when BlueZ is not on the system bus.
+    static void settleProcessWideObjects();
+
 private:
     // Everything below runs in m_thread.
     void begin();

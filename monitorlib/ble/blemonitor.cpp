@@ -26,6 +26,8 @@ BleMonitor::BleMonitor(std::string address)
             BleReadings &readings) { return std::make_unique<BleCentral>(address, readings); },
         std::chrono::steady_clock::now)
 {
+    // The program makes its monitor on the main thread; the central comes later, on another.
+    BleCentral::settleProcessWideObjects();
 }
 
 BleMonitor::BleMonitor(LinkMaker makeLink, BleReadings::Clock clock)

@@ -12,8 +12,12 @@
 #              challenge against it to its end
 #   sigterm    SIGTERM while the program is still scanning: it ends with status 0, and Qt says
 #              nothing about timers stopped from another thread
-# Checks the exit status, standard error and the debug log; screenshots land in the output
-# folder.
+#   auto       the program started with nothing named (no --monitor, no POWERHOLD_MONITOR, an
+#              empty settings folder) finds the rower in the background while the simulated
+#              rower stands in; once the rower has taken over ("Start!" waits for that, as the
+#              emulated machine's scan and connection are slow), one challenge plays against it
+# Checks the exit status, standard error (never a word from Qt on timers stopped from another
+# thread) and the debug log; screenshots land in the output folder.
 #
 # usage: blekernel.sh MODE POWERHOLD_BINARY OUTPUT_FOLDER
 set -eu
@@ -50,6 +54,17 @@ start_rower() { # [--anonymous]
     [ -n "$rower" ] || fail "the rower did not start: $(cat "$out/rower.log")"
 }
 
+# Under "auto", waits up to 180 s until the program says on standard error that the rower took
+# over from the simulated rower, which it does between challenges.
+await_takeover() {
+    for _ in $(seq 1 360); do
+        grep -q "^Powerhold: monitor auto (the default): the Bluetooth rower" "$errors" && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before the rower took over"
+        sleep 0.5
+    done
+    fail "the Bluetooth rower did not take over within 180 s"
+}
+
 echo 150 >"$work/watts"
 if [ "$mode" = anonymous ]; then
     start_rower --anonymous
@@ -76,11 +91,25 @@ if [ "$mode" = sigterm ]; then
     exit 0
 fi
 
-"$binary" --monitor ble -d 2>"$errors" &
-pid=$!
-
-begin_challenge
+if [ "$mode" = auto ]; then
+    mkdir "$work/config"
+    env -u POWERHOLD_MONITOR XDG_CONFIG_HOME="$work/config" "$binary" -d 2>"$errors" &
+    pid=$!
+    answer_log_file "$log"
+    await_takeover
+    type_weight 150
+    start_challenge
+else
+    "$binary" --monitor ble -d 2>"$errors" &
+    pid=$!
+    begin_challenge
+fi
 log_shows APPSTATE_GAMEON || fail "the challenge never began"
+if [ "$mode" = auto ]; then
+    # The title no longer says "(simulated rower)".
+    xdotool search --onlyvisible --name '^T5 Powerhold$' >/dev/null \
+        || fail "no window titled \"T5 Powerhold\""
+fi
 sleep 3
 if [ "$mode" = offon ]; then
     set_powered off
@@ -99,6 +128,10 @@ await_summary summary "after the power fell"
 close_program
 
 grep -q "Power\[150\]" "$log" || fail "no reply with the rower's 150 W"
+# The exit after a connection, as the one during a scan, leaves no Qt timer behind.
+if grep -q "Timers cannot be" "$errors"; then
+    fail "Qt stopped timers from another thread: $(cat "$errors")"
+fi
 case "$mode" in
 plain)
     check_rounds 1
@@ -109,6 +142,27 @@ anonymous)
     check_rounds 1
     check_identity "$name ($rower)" "$name ($rower)" "$rower"
     check_reasons "Game over due to watts falling below threshold|"
+    ;;
+auto)
+    check_rounds 1
+    check_reasons "Game over due to watts falling below threshold|"
+    choice="the Bluetooth rower $rower \"$name\", the only one heard"
+    monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*' \
+        | sed 's/&quot;/"/g' | tr '\n' '|')
+    [ "$monitors" = "auto (the default): no monitor on USB, so the simulated rower|auto (the default): $choice|" ] \
+        || fail "Monitor rows: $monitors"
+    grep -qxF "Powerhold: monitor auto (the default): $choice" "$errors" \
+        || fail "standard error does not name the rower"
+    # Qt's Bluetooth has its own words, as under "ble".
+    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" \
+        -e "^qt\.bluetooth" "$errors"; then
+        fail "other messages on standard error"
+    fi
+    # The one challenge began after the rower took over, and on its readings.
+    switched=$(grep -n '<TD>Monitor</TD>' "$log" | sed -n '2s/:.*//p')
+    began=$(grep -n APPSTATE_GAMEON "$log" | cut -d: -f1)
+    [ "$began" -gt "$switched" ] || fail "the challenge began before the rower took over"
+    sed -n "$switched,\$p" "$log" | grep -q 'Power\[150\]' || fail "no reply with the rower's 150 W"
     ;;
 offon)
     check_rounds 2

@@ -49,12 +49,14 @@ stop_helper() { # PID
 
 # Says what went wrong, with the end of the debug log, of $record (the emulated monitor's own
 # record, where a script keeps one) and all of $errors (the program's standard error, where a
-# script keeps it), and ends the script.
+# script keeps it), and ends the script. The screen as it stood goes to failure.png in the output
+# folder, for a wait that ran out on a window that never came.
 log=""
 record=""
 errors=""
 fail() {
     echo "FAIL: $*" >&2
+    [ -n "${DISPLAY:-}" ] && [ -n "${out:-}" ] && shoot failure
     [ -n "$log" ] && [ -f "$log" ] && tail -n 40 "$log" >&2
     [ -n "$record" ] && [ -f "$record" ] && tail -n 20 "$record" >&2
     [ -n "$errors" ] && [ -f "$errors" ] && cat "$errors" >&2

@@ -7,8 +7,8 @@
 # test guest) instead, and the program is started with --monitor usb.
 #   plain: one challenge that ends when the power fades below the target, then "Close".
 #   unplug: the monitor is pulled out mid-challenge, which ends it as if the rower had stopped;
-#   it is plugged in again (as the next hidraw node) while the summary is up, and "Try Again"
-#   plays a second challenge against it to its end; then "Close".
+#   it is plugged in again (on the test bed as the next hidraw node) while the summary is up, and
+#   "Try Again" plays a second challenge against it to its end; then "Close".
 # Checks the exit status and the debug log; screenshots, the log and the test bed's record land
 # in the output folder.
 #
@@ -77,9 +77,12 @@ fi
 
 check_rounds 2
 check_last_reason "Game over due to rower stopped rowing|" "Game over due to watts falling below threshold"
-# The first poll after the monitor went finds silence on its handle, the next ones no monitor.
+# On the test bed the first poll after the monitor went finds silence on its handle, the next ones
+# no monitor; a real kernel hangs the open node up at once, which the first poll reads as gone.
 grep -q "T5Erg::PollThread->Error (10): TIMEOUT_ERR No reply from $node within" "$log" \
     || grep -q "T5Erg::PollThread->Error (12): PORT_MISSING_ERR No USB rowing monitor is attached" \
+        "$log" \
+    || grep -q "T5Erg::PollThread->Error (11): LINK_ERR Cannot read from $node: the device is gone" \
         "$log" || fail "no error row for the monitor pulled out"
 check_replies_after_error "the monitor came back"
 echo "PASS: pulled out of $node mid-challenge, plugged in again, and played again; screenshots in $out"

@@ -44,13 +44,28 @@ shoot() {
     import -window root "$out/$1.png" || true
 }
 
-# Types the log file's path into the save dialog and confirms it.
+# Whether the window with this id and exact title is still visible.
+window_shown() { # id title
+    xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | grep -qx "$1"
+}
+
+# Types the log file's path into the save dialog and confirms it. On a slow machine the dialog's
+# completion list, fed by a file listing that comes late, can open as the path is typed and take
+# the Return itself (it only closes); while the dialog stays up 10 s after a Return, Return is
+# pressed again, as a rower would.
 answer_log_file() { # path
     logfile=$(window_named "Log File") || fail "no log-file dialog"
     xdotool windowfocus --sync "$logfile"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$1"
-    xdotool key Return
+    for _ in 1 2 3; do
+        xdotool key Return
+        for _ in $(seq 1 20); do
+            window_shown "$logfile" "Log File" || return 0
+            sleep 0.5
+        done
+    done
+    fail "the log-file dialog stays after Return"
 }
 
 # Types a weight into the configuration dialog; "Start!" is pressed by start_challenge.

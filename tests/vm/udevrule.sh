@@ -22,24 +22,34 @@ fail() {
     exit 1
 }
 
-# Starts a device (ARGUMENTS for powerhold-uhid-monitor) and prints its node.
+# Waits up to SECONDS, looking every tenth of a second, until COMMAND succeeds.
+await() { # SECONDS COMMAND [ARGUMENT...]
+    deadline=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Starts a device (ARGUMENTS for powerhold-uhid-monitor) and sets $node to its node. The helper
+# gives up on its own when the kernel makes no node; the wait here is only a bound above that.
 start_device() { # NAME [ARGUMENT...]
     name=$1
     shift
     "$helper" "$@" >"$work/$name" 2>"$work/$name.log" &
     pids="$pids $!"
     echo $! >"$work/$name.pid"
-    for _ in $(seq 1 100); do
-        [ -s "$work/$name" ] && break
-        sleep 0.1
-    done
+    await 60 test -s "$work/$name" || true
     node=$(head -n 1 "$work/$name")
     [ -c "$node" ] || fail "no node for the $name: '$node' $(cat "$work/$name.log")"
 }
 
 # Checks what udev made of NODE: marked and tagged, or neither.
+# udevd runs powerhold-hid-id from the shared build folder, which an emulated machine under load
+# may take long to start: the event queue is waited for generously, and its end said.
 check_node() { # NODE monitor|other
-    udevadm settle --timeout=30
+    udevadm settle --timeout=180 || fail "udevd has not handled the events for $1 within 180 s"
     properties=$(udevadm info --query=property --name="$1")
     tags=$(echo "$properties" | sed -n 's/^CURRENT_TAGS=//p')
     marked=$(echo "$properties" | sed -n 's/^ID_POWERHOLD_ROWING_MONITOR=//p')
@@ -58,12 +68,8 @@ check_node() { # NODE monitor|other
 
 # The node a device was plugged in again as, from its record.
 replugged_node() { # NAME
-    for _ in $(seq 1 100); do
-        node=$(sed -n 's/^plugged in //p' "$work/$1.log")
-        [ -n "$node" ] && { echo "$node"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    await 60 grep -q '^plugged in ' "$work/$1.log" || return 1
+    sed -n 's/^plugged in //p' "$work/$1.log"
 }
 
 start_device monitor
@@ -77,7 +83,9 @@ check_node "$keyboard" other
 for name in monitor keyboard; do
     kill -USR1 "$(cat "$work/$name.pid")"
 done
-sleep 1
+for name in monitor keyboard; do
+    await 60 grep -q '^unplugged ' "$work/$name.log" || fail "the $name was not pulled out"
+done
 for name in monitor keyboard; do
     kill -USR2 "$(cat "$work/$name.pid")"
 done
