@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Bluetooth LE rowers met through the test guest's real bluetoothd: a rower served by
 # tests/vm/ftmsperipheral.py on the second of btvirt's controllers (the program takes the
-# first), notifying Rower Data once a second, and the program started with --monitor ble.
+# first), notifying Rower Data once a second, and the program started with --monitor ble but in
+# the auto mode.
 #   plain      a rower with Device Information plays one challenge, which ends when the power
 #              falls below the target; the identity rows carry its strings
 #   anonymous  a rower without Device Information: the identity rows name what it has instead
