@@ -147,23 +147,7 @@ anonymous)
 auto)
     check_rounds 1
     check_reasons "Game over due to watts falling below threshold|"
-    choice="the Bluetooth rower $rower \"$name\", the only one heard"
-    monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*' \
-        | sed 's/&quot;/"/g' | tr '\n' '|')
-    [ "$monitors" = "auto (the default): no monitor on USB, so the simulated rower|auto (the default): $choice|" ] \
-        || fail "Monitor rows: $monitors"
-    grep -qxF "Powerhold: monitor auto (the default): $choice" "$errors" \
-        || fail "standard error does not name the rower"
-    # Qt's Bluetooth has its own words, as under "ble".
-    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $choice\$" \
-        -e "^qt\.bluetooth" "$errors"; then
-        fail "other messages on standard error"
-    fi
-    # The one challenge began after the rower took over, and on its readings.
-    switched=$(grep -n '<TD>Monitor</TD>' "$log" | sed -n '2s/:.*//p')
-    began=$(grep -n APPSTATE_GAMEON "$log" | cut -d: -f1)
-    [ "$began" -gt "$switched" ] || fail "the challenge began before the rower took over"
-    sed -n "$switched,\$p" "$log" | grep -q 'Power\[150\]' || fail "no reply with the rower's 150 W"
+    check_bluetooth_takeover "the Bluetooth rower $rower \"$name\", the only one heard"
     ;;
 offon)
     check_rounds 2

@@ -276,3 +276,24 @@ check_quiet_stderr() { # FILE [WHEN]
         fail "messages on standard error${2:+ $2}"
     fi
 }
+
+# Under "auto": the Bluetooth rower that the program's CHOICE names (as it words it) took over
+# from the simulated rower before the challenge began, which played on the rower's 150 W. The
+# debug log's "Monitor" rows and standard error name it, and standard error holds nothing else
+# but Qt's Bluetooth lines.
+check_bluetooth_takeover() { # CHOICE
+    monitors=$(grep -A1 '<TD>Monitor</TD>' "$log" | grep -o 'auto (the default)[^<]*' \
+        | sed 's/&quot;/"/g' | tr '\n' '|')
+    [ "$monitors" = "auto (the default): no monitor on USB, so the simulated rower|auto (the default): $1|" ] \
+        || fail "Monitor rows: $monitors"
+    grep -qxF "Powerhold: monitor auto (the default): $1" "$errors" \
+        || fail "standard error does not name the rower"
+    if grep -v -e XDG_RUNTIME_DIR -e "^Powerhold: monitor " -e "^Powerhold: $1\$" \
+        -e "^qt\.bluetooth" "$errors"; then
+        fail "other messages on standard error"
+    fi
+    switched=$(grep -n '<TD>Monitor</TD>' "$log" | sed -n '2s/:.*//p')
+    began=$(grep -n APPSTATE_GAMEON "$log" | head -n 1 | cut -d: -f1)
+    [ "$began" -gt "$switched" ] || fail "the challenge began before the rower took over"
+    sed -n "$switched,\$p" "$log" | grep -q 'Power\[150\]' || fail "no reply with the rower's 150 W"
+}
