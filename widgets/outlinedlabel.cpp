@@ -38,8 +38,7 @@ void OutlinedLabel::paintEvent(QPaintEvent *event)
 
     // The outline first, then the text over it: the glyphs cover the outline's inner half and
     // every line of it that runs inside them. The outline is stroked aliased, as the gauge beside
-    // it is drawn: antialiased, the stroke took three and a half times the work, twice a second,
-    // for edges that the antialiased text over it softens anyway.
+    // it is drawn: antialiased, the stroke took three and a half times the work, twice a second.
     QPainter painter(this);
     painter.strokePath(glyphs,
         QPen(QColor::fromRgba(kOutline), kOutlinePenWidth, Qt::SolidLine, Qt::RoundCap,
