@@ -38,15 +38,7 @@ ip link set lo up
 say "root mounted"
 modprobe -a uhid hci_vhci hid-generic virtio_rng || say "cannot load the kernel's modules"
 
-# Waits up to SECONDS, looking every half second, until COMMAND succeeds.
-await() { # SECONDS COMMAND [ARGUMENT...]
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.5
-    done
-}
+. "$here/await.sh"
 
 # udevd with the package's rule, powerhold-hid-id taken from the host's build. Only the
 # subsystems of the tests' devices are announced again: with every device, each PCI and platform

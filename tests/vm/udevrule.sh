@@ -22,15 +22,7 @@ fail() {
     exit 1
 }
 
-# Waits up to SECONDS, looking every tenth of a second, until COMMAND succeeds.
-await() { # SECONDS COMMAND [ARGUMENT...]
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$(readlink -f "$0")")/await.sh"
 
 # Starts a device (ARGUMENTS for powerhold-uhid-monitor) and sets $node to its node. The helper
 # gives up on its own when the kernel makes no node; the wait here is only a bound above that.
