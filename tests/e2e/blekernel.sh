@@ -18,7 +18,8 @@
 #              rower stands in; once the rower has taken over ("Start!" waits for that, as the
 #              emulated machine's scan and connection are slow), one challenge plays against it
 # Checks the exit status, standard error (never a word from Qt on timers stopped from another
-# thread) and the debug log; screenshots land in the output folder.
+# thread), that no link to the rower outlasts the program, and the debug log; screenshots land in
+# the output folder.
 #
 # usage: blekernel.sh MODE POWERHOLD_BINARY OUTPUT_FOLDER
 set -eu
@@ -36,6 +37,39 @@ adapter=${POWERHOLD_VM_ROWER_ADAPTER:-hci1}
 set_powered() { # on|off
     btmgmt --index "${adapter#hci}" power "$1" >"$work/power" 2>&1 \
         || fail "cannot power $adapter $1: $(cat "$work/power")"
+}
+
+# The links the controllers hold, one "ADDRESS type ..." line each.
+links() {
+    for index in 0 1; do
+        btmgmt --index "$index" con 2>/dev/null | grep ' type ' | sed "s/^/hci$index: /"
+    done
+}
+
+# Waits up to 10 s until no controller holds a link, and fails saying which stay.
+await_no_links() { # WHAT_STAYS
+    for _ in $(seq 1 50); do
+        [ -z "$(links)" ] && return 0
+        sleep 0.2
+    done
+    fail "$1: $(links | tr '\n' ' ')"
+}
+
+# Called by fail, last: the state of the controllers, the rower's advertisement and what the
+# kernel and bluetoothd said last, for a run where a rower was not found or not played.
+describe_devices() {
+    echo "--- the controllers, their links and the rower's advertisement:"
+    for index in 0 1; do
+        echo "hci$index: $(btmgmt --index "$index" info 2>&1 | grep 'current settings')"
+    done
+    links
+    btmgmt --index "${adapter#hci}" advinfo 2>&1 | grep -i 'instances'
+    echo "--- the rower's last notifications and words:"
+    tail -n 2 "$out/notifications.txt" 2>/dev/null
+    tail -n 3 "$out/rower.log" 2>/dev/null
+    echo "--- the kernel's and bluetoothd's last words:"
+    dmesg | grep -i 'bluetooth\|hci[0-9]' | tail -n 4
+    tail -n 4 /tmp/bluetoothd.log 2>/dev/null # where the test guest keeps it
 }
 
 # Starts the rower and waits up to 30 s until it advertises. Sets $rower (its address) and
@@ -67,6 +101,9 @@ await_takeover() {
 }
 
 echo 150 >"$work/watts"
+# A link left from an earlier run would keep the rower from advertising, and the program from
+# finding it.
+await_no_links "a Bluetooth link from before this run stays"
 if [ "$mode" = anonymous ]; then
     start_rower --anonymous
 elif [ "$mode" != sigterm ]; then
@@ -127,6 +164,8 @@ shoot challenge
 echo 50 >"$work/watts"
 await_summary summary "after the power fell"
 close_program
+# The program lets go of the rower as it ends, free for the next program to find it.
+await_no_links "the link to the rower stays 10 s after the program ended"
 
 grep -q "Power\[150\]" "$log" || fail "no reply with the rower's 150 W"
 # The exit after a connection, as the one during a scan, leaves no Qt timer behind.

@@ -50,7 +50,8 @@ stop_helper() { # PID
 # Says what went wrong, with the end of the debug log, of $record (the emulated monitor's own
 # record, where a script keeps one) and all of $errors (the program's standard error, where a
 # script keeps it), and ends the script. The screen as it stood goes to failure.png in the output
-# folder, for a wait that ran out on a window that never came.
+# folder, for a wait that ran out on a window that never came. A script that knows more about
+# its devices defines describe_devices, whose lines come last.
 log=""
 record=""
 errors=""
@@ -60,6 +61,7 @@ fail() {
     [ -n "$log" ] && [ -f "$log" ] && tail -n 40 "$log" >&2
     [ -n "$record" ] && [ -f "$record" ] && tail -n 20 "$record" >&2
     [ -n "$errors" ] && [ -f "$errors" ] && cat "$errors" >&2
+    command -v describe_devices >/dev/null && describe_devices >&2
     exit 1
 }
 

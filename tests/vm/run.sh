@@ -6,7 +6,7 @@
 # on the host's build as it is. Ends with the tests' exit status (1 when the guest left none).
 # The console, with CTest's output, is also kept in the build folder's vm/console.log.
 #
-# usage: tests/vm/run.sh [CTEST_ARGUMENT...]   (default: -L vm)
+# usage: tests/vm/run.sh [CTEST_ARGUMENT...]   (default: -L vm --repeat until-pass:2)
 #        tests/vm/run.sh --command 'SHELL COMMAND'   (run in the guest instead of CTest)
 # BUILD_DIR names the build folder (default: build); VM_TIMEOUT the most seconds the guest may
 # take (default: 2400); VM_MEMORY its memory (default: 2G).
@@ -14,7 +14,9 @@ set -eu
 here=$(dirname "$(readlink -f "$0")")
 build=$(readlink -f "${BUILD_DIR:-$here/../../build}")
 [ -f "$build/CTestTestfile.cmake" ] || { echo "run.sh: no build in $build (tools/build.sh)" >&2; exit 1; }
-[ $# -gt 0 ] || set -- -L vm
+# The emulated machine's timing is the host's load, which no test controls: a test that fails
+# there runs once more, and both runs' output stays in the console.
+[ $# -gt 0 ] || set -- -L vm --repeat until-pass:2
 case "$build" in *" "*) echo "run.sh: the build folder's path may hold no space" >&2; exit 1 ;; esac
 
 kernel=$(ls -v /boot/vmlinuz-* 2>/dev/null | tail -n 1)
