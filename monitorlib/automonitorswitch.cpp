@@ -3,7 +3,6 @@
 
 #include "backendfactory.h"
 #include "monitorerrors.h"
-#include "monitorlib/ble/blemonitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +10,7 @@
 #include <QDBusVariant>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <utility>
 
 bool bluetoothSwitchedOn()
@@ -106,15 +106,27 @@ std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const
     return LateMonitor { std::move(choice.backend), std::move(choice.detail) };
 }
 
-AutoMonitorSwitch::Look lookOnUsbAndBluetooth(AutoMonitorSwitch::Look usb,
-    std::shared_ptr<BleMonitor> bluetooth, std::function<bool()> switchedOn)
+AutoMonitorSwitch::Look lookOnUsbAndBluetooth(
+    AutoMonitorSwitch::Look usb, BluetoothMaker makeBluetooth, std::function<bool()> switchedOn)
 {
-    return [usb = std::move(usb), bluetooth = std::move(bluetooth),
-               switchedOn = std::move(switchedOn)]() mutable -> std::optional<LateMonitor> {
+    return [usb = std::move(usb), makeBluetooth = std::move(makeBluetooth),
+               switchedOn = std::move(switchedOn), bluetooth = std::shared_ptr<MonitorBackend>(),
+               made = false]() mutable -> std::optional<LateMonitor> {
         if (std::optional<LateMonitor> monitor = usb())
             return monitor;
-        if (!bluetooth || !switchedOn())
+        if ((made && !bluetooth) || !switchedOn())
             return std::nullopt;
+        // Made once, at the first look that may scan, here off the window's thread: its plugin,
+        // and Qt Bluetooth with it, are loaded only on a computer whose Bluetooth is on.
+        if (!made) {
+            made = true;
+            BackendChoice choice = makeBluetooth();
+            if (!choice.backend) {
+                std::fprintf(stderr, "Powerhold: %s\n", choice.message.c_str());
+                return std::nullopt;
+            }
+            bluetooth = std::move(choice.backend);
+        }
         // Returns at once: it starts a scan when none is under way, and reports the rower once
         // one has connected. Its failures (no adapter, one switched off, no rower heard) stay
         // with it: the simulated rower goes on standing in.

@@ -2,6 +2,7 @@
 #ifndef AUTOMONITORSWITCH_H
 #define AUTOMONITORSWITCH_H
 
+#include "backendfactory.h"
 #include "monitorbackend.h"
 
 #include <QThread>
@@ -14,8 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
-class BleMonitor;
 
 // A monitor that turned up after start, and how the description of the monitor in use names it
 // ("the monitor on USB at /dev/hidraw1").
@@ -78,12 +77,17 @@ std::optional<LateMonitor> lookForMonitorOnUsb(const std::string &setting, const
 // has no Bluetooth and never asked for it.
 bool bluetoothSwitchedOn();
 
+// Makes the monitor that looks for a Bluetooth rower, as "ble" does, or the refusal that says
+// why there is none (its plugin cannot be loaded).
+using BluetoothMaker = std::function<BackendChoice()>;
+
 // The looks of "auto": on USB first, and then, while switchedOn says the computer's Bluetooth
-// can scan, for a Bluetooth rower that offers Rower Data through bluetooth, whose central scans
-// and connects in the background between looks and chooses the strongest rower heard, as "ble"
-// does. A computer without Bluetooth, or with it switched off, is no news here: the look finds
-// nothing and says nothing.
+// can scan, for a Bluetooth rower that offers Rower Data through the monitor that makeBluetooth
+// makes at the first such look, whose central scans and connects in the background between looks
+// and chooses the strongest rower heard, as "ble" does. A computer without Bluetooth, or with it
+// switched off, is no news here: the look finds nothing and says nothing. A monitor that cannot
+// be made is said once on standard error, and the looks go on on USB alone.
 AutoMonitorSwitch::Look lookOnUsbAndBluetooth(AutoMonitorSwitch::Look usb,
-    std::shared_ptr<BleMonitor> bluetooth, std::function<bool()> switchedOn = bluetoothSwitchedOn);
+    BluetoothMaker makeBluetooth, std::function<bool()> switchedOn = bluetoothSwitchedOn);
 
 #endif // AUTOMONITORSWITCH_H

@@ -2,16 +2,15 @@
 #include "backendfactory.h"
 
 #include "monitorerrors.h"
-#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/csafe/csafelinemonitor.h"
 #include "monitorlib/csafe/serialline.h"
-#include "monitorlib/csafe/tcpline.h"
 #include "monitorlib/sim/nomonitor.h"
 #include "monitorlib/sim/recordedsession.h"
 #include "monitorlib/sim/replaymonitor.h"
 #include "monitorlib/sim/simulatedmonitor.h"
 #include "monitorlib/sim/virtualmonitor.h"
 #include "monitorlib/usb/usbmonitor.h"
+#include "monitorplugins.h"
 
 #include <unistd.h>
 
@@ -21,12 +20,6 @@
 #include <sstream>
 
 namespace {
-
-// A choice that sets up nothing, for the reason message.
-BackendChoice refusedBackend(uint16_t error, std::string message)
-{
-    return { nullptr, error, std::move(message), {} };
-}
 
 BackendChoice makeSimulated(const std::optional<std::string> &argument, const std::string &setting)
 {
@@ -71,27 +64,15 @@ BackendChoice makeSerial(const std::optional<std::string> &argument, const std::
         0, {}, {} };
 }
 
+// Qt Network and Qt Bluetooth are loaded with their plugins, only when the setting asks for them.
 BackendChoice makeTcp(const std::optional<std::string> &argument, const std::string &setting)
 {
-    if (!argument || argument->empty())
-        return refusedBackend(kMonitorBadSetting, setting + ": nothing after \"tcp:\"");
-    std::string error;
-    const std::optional<TcpAddress> address = parseTcpAddress(*argument, error);
-    if (!address)
-        return refusedBackend(kMonitorBadSetting, setting + ": " + error);
-    // Nothing connects before discovery, so that its failures reach the debug log.
-    return { std::make_unique<CsafeLineMonitor>(tcpAddressText(*address),
-                 [address = *address] { return std::make_unique<TcpLine>(address); }),
-        0, {}, {} };
+    return makeBackendWithPlugin("tcp", argument, setting);
 }
 
 BackendChoice makeBle(const std::optional<std::string> &argument, const std::string &setting)
 {
-    if (argument && !isBluetoothAddress(*argument))
-        return refusedBackend(kMonitorBadSetting,
-            setting + ": \"ble:\" takes a Bluetooth address such as AA:BB:CC:DD:EE:FF");
-    // The search starts with the first discovery, which returns at once.
-    return { std::make_unique<BleMonitor>(argument.value_or("")), 0, {}, {} };
+    return makeBackendWithPlugin("ble", argument, setting);
 }
 
 // A monitor attached by USB when there is one, the simulated rower otherwise: what a rower who
@@ -162,6 +143,11 @@ std::string formList()
 }
 
 } // namespace
+
+BackendChoice refusedBackend(uint16_t error, std::string message)
+{
+    return { nullptr, error, std::move(message), {} };
+}
 
 const std::vector<MonitorForm> &monitorForms()
 {

@@ -29,6 +29,9 @@ struct MonitorForm
     BackendChoice (*make)(const std::optional<std::string> &argument, const std::string &setting);
 };
 
+// A choice that sets up nothing, for the reason in message.
+BackendChoice refusedBackend(uint16_t error, std::string message);
+
 // Every form the setting takes, in the order that --help lists them. The prefix of a form is
 // what comes before its first ":"; a form with an argument follows its bare form where there is
 // one, and both share a maker.

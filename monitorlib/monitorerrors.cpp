@@ -37,6 +37,8 @@ constexpr ErrorEntry kErrors[] = {
         "The command's frame is too long for the monitor's largest report" },
     { kMonitorNoAdapter, "NO_ADAPTER_ERR", "No Bluetooth adapter was found" },
     { kMonitorAdapterOff, "ADAPTER_OFF_ERR", "The Bluetooth adapter is switched off" },
+    { kMonitorPluginMissing, "PLUGIN_ERR",
+        "The plugin that reaches this kind of monitor could not be loaded" },
 };
 
 const ErrorEntry *findError(uint16_t code)

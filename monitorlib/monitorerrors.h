@@ -29,7 +29,8 @@ constexpr uint16_t kMonitorRecordingEnded = 19;
 constexpr uint16_t kMonitorFrameTooLong = 20;
 constexpr uint16_t kMonitorNoAdapter = 21;
 constexpr uint16_t kMonitorAdapterOff = 22;
-constexpr uint16_t kMonitorLastError = kMonitorAdapterOff;
+constexpr uint16_t kMonitorPluginMissing = 23;
+constexpr uint16_t kMonitorLastError = kMonitorPluginMissing;
 
 // Short name and description of a code; unknown codes get a generic pair.
 const char *monitorErrorName(uint16_t code);

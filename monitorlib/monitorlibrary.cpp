@@ -8,8 +8,8 @@
 #include "erg/monitorapi.h"
 #include "libraryinterrupt.h"
 #include "monitorerrors.h"
-#include "monitorlib/ble/blemonitor.h"
 #include "monitorlib/sim/virtualmonitor.h"
+#include "monitorplugins.h"
 #include "rowernotices.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ uint16_t chooseBackend()
     refusalText = choice.message;
     if (!activeBackend) {
         std::fprintf(stderr, "%s\n", choice.message.c_str());
-        rowerNotices.add(refusedSettingNotice(choice.message));
+        rowerNotices.add(refusedSettingNotice(choice.error, choice.message));
         return choice.error;
     }
     if (!choice.notice.empty())
@@ -125,7 +125,10 @@ uint16_t chooseBackend()
     if (selection.setting == "auto" && activeBackend->simulated()) {
         lateMonitors = std::make_unique<AutoMonitorSwitch>(lookOnUsbAndBluetooth(
             [selection] { return lookForMonitorOnUsb(selection.setting, selection.name); },
-            std::make_shared<BleMonitor>(std::string())));
+            [] {
+                return makeBackendWithPlugin(
+                    "ble", std::nullopt, "auto looks for no Bluetooth rower");
+            }));
         lateMonitors->start();
     }
     return kMonitorOk;

@@ -68,8 +68,13 @@ void RowerNotices::clear()
     m_pending.clear();
 }
 
-std::string refusedSettingNotice(const std::string &message)
+std::string refusedSettingNotice(uint16_t code, const std::string &message)
 {
+    // A plugin that cannot be loaded is a broken installation, not a mistake in the setting.
+    if (code == kMonitorPluginMissing)
+        return sentence(message)
+            + " Powerhold goes on without a monitor; installing Powerhold again puts its "
+              "monitor plugins back.";
     return sentence(message)
         + " Powerhold goes on without a monitor; the README's section \"Which monitor\" says "
           "where the setting lives and which forms it takes.";

@@ -29,8 +29,8 @@ private:
     std::vector<std::string> m_pending;
 };
 
-// The notice for a monitor setting that was refused, from its message.
-std::string refusedSettingNotice(const std::string &message);
+// The notice for a monitor setting that was refused with code, from its message.
+std::string refusedSettingNotice(uint16_t code, const std::string &message);
 
 // The notice for a discovery that failed with code, detail saying why, while setting is the
 // monitor setting in use; nothing for a failure that the rower cannot act on here (a monitor

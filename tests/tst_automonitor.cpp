@@ -79,17 +79,23 @@ private:
     const std::shared_ptr<std::atomic<Radio>> m_radio;
 };
 
-// A Bluetooth monitor on the scripted radio; readings is where the test's notifications go once
-// the first look has made the link.
-std::shared_ptr<BleMonitor> monitorOn(
-    std::shared_ptr<std::atomic<Radio>> radio, std::shared_ptr<std::atomic<BleReadings *>> readings)
+// Makes a Bluetooth monitor on the scripted radio, as the plugin would, and keeps where it is in
+// monitor; readings is where the test's notifications go once the first look has made the link.
+BluetoothMaker monitorOn(std::shared_ptr<std::atomic<Radio>> radio,
+    std::shared_ptr<std::atomic<BleReadings *>> readings,
+    std::shared_ptr<std::atomic<MonitorBackend *>> monitor
+    = std::make_shared<std::atomic<MonitorBackend *>>(nullptr))
 {
-    return std::make_shared<BleMonitor>(
-        [radio, readings](BleReadings &made) {
-            readings->store(&made);
-            return std::make_unique<ScriptedRadio>(made, radio);
-        },
-        std::chrono::steady_clock::now);
+    return [radio, readings, monitor] {
+        auto made = std::make_unique<BleMonitor>(
+            [radio, readings](BleReadings &link) {
+                readings->store(&link);
+                return std::make_unique<ScriptedRadio>(link, radio);
+            },
+            std::chrono::steady_clock::now);
+        monitor->store(made.get());
+        return BackendChoice { std::move(made), 0, {}, {} };
+    };
 }
 
 } // namespace
@@ -118,6 +124,7 @@ private slots:
     void bluetoothRowerTakesOver();
     void withoutBluetoothTheSimulatedRowerStays_data();
     void withoutBluetoothTheSimulatedRowerStays();
+    void bluetoothThatCannotBeMadeLeavesUsb();
 
 private:
     // Under "auto" with the USB look of init() and a Bluetooth side whose radio finds what the
@@ -474,8 +481,9 @@ void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet()
     QFETCH(QString, found);
     pluggedIn->store(usb);
     radio->store(heard);
-    const std::shared_ptr<BleMonitor> bluetooth = monitorOn(radio, rowerReadings);
-    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(usbLook(), bluetooth, [] { return true; });
+    const auto bluetooth = std::make_shared<std::atomic<MonitorBackend *>>(nullptr);
+    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(
+        usbLook(), monitorOn(radio, rowerReadings, bluetooth), [] { return true; });
 
     StandardErrorCapture standardError;
     std::optional<LateMonitor> monitor;
@@ -484,7 +492,7 @@ void TestAutoMonitor::lookPrefersUsbAndKeepsQuiet()
     const QByteArray said = standardError.text();
     QCOMPARE(monitor ? QString::fromStdString(monitor->detail) : QString(), found);
     if (monitor)
-        QVERIFY(monitor->backend == (usb ? std::shared_ptr<MonitorBackend>(late) : bluetooth));
+        QCOMPARE(monitor->backend.get(), usb ? late.get() : bluetooth->load());
     // The USB monitor is taken without asking the radio.
     QCOMPARE(rowerReadings->load() != nullptr, !usb);
     QVERIFY2(said.isEmpty(), said);
@@ -563,6 +571,35 @@ void TestAutoMonitor::withoutBluetoothTheSimulatedRowerStays()
     QVERIFY(window->windowTitle().endsWith(" (simulated rower)"));
     QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
     QVERIFY2(!said.contains("luetooth"), said);
+}
+
+// A Bluetooth monitor that cannot be made (its plugin is missing) is said once, at the first
+// look that may scan, and the looks go on on USB, where a monitor plugged in later is found.
+void TestAutoMonitor::bluetoothThatCannotBeMadeLeavesUsb()
+{
+    const std::string refusal
+        = "auto looks for no Bluetooth rower: the plugin /nowhere/ble.so cannot be loaded: "
+          "The shared library was not found.";
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    AutoMonitorSwitch::Look look = lookOnUsbAndBluetooth(
+        usbLook(),
+        [asked, refusal] {
+            ++*asked;
+            return refusedBackend(kMonitorPluginMissing, refusal);
+        },
+        [] { return true; });
+
+    StandardErrorCapture standardError;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!look());
+    pluggedIn->store(true);
+    const std::optional<LateMonitor> monitor = look();
+    const QByteArray said = standardError.text();
+    QVERIFY(monitor);
+    QCOMPARE(monitor->backend.get(), late.get());
+    QCOMPARE(asked->load(), 1);
+    QCOMPARE(said, QByteArray("Powerhold: " + QByteArray::fromStdString(refusal) + "\n"));
+    QVERIFY(takeRowerNotices().empty());
 }
 
 QTEST_MAIN(TestAutoMonitor)

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 #include "app/displaycheck.h"
+#include "app/version.h"
 #include "monitorlib/backendfactory.h"
 #include "monitorlib/monitorerrors.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,14 +66,15 @@ struct ProgramRun
 
 // Runs the program, with this environment on top of the test's own, until it ends or has said
 // which monitor it uses.
-ProgramRun runProgram(const QStringList &arguments, const QStringList &environment)
+ProgramRun runProgram(const QStringList &arguments, const QStringList &environment,
+    const QString &program = QStringLiteral(POWERHOLD_PROGRAM))
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &pair : environment)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(POWERHOLD_PROGRAM), arguments);
+    process.start(program, arguments);
     ProgramRun run;
     if (!process.waitForStarted(kProcessWaitMs))
         return run;
@@ -120,6 +125,8 @@ private slots:
     void helpNamesEveryAcceptedForm_data();
     void helpNamesEveryAcceptedForm();
     void helpNamesNoOtherForm();
+    void pluginThatCannotBeLoaded_data();
+    void pluginThatCannotBeLoaded();
 };
 
 void TestCommandLine::parse_data()
@@ -498,6 +505,65 @@ void TestCommandLine::helpNamesNoOtherForm()
         QVERIFY2(named.contains(forms.mid(0, forms.size() - 1).join(", ") + " or " + forms.last()),
             qPrintable(named));
     }
+}
+
+void TestCommandLine::pluginThatCannotBeLoaded_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QByteArray>("pluginFile"); // what the plugin's file holds; null: no file
+    QTest::addColumn<QByteArray>("reason"); // the loader's, after the plugin file's name
+
+    QTest::newRow("tcp, no plugin")
+        << "tcp:127.0.0.1:4001" << QByteArray() << QByteArray("The shared library was not found.");
+    QTest::newRow("ble, a file that is no plugin")
+        << "ble" << QByteArray("not a shared object\n")
+        << QByteArray("Failed to extract plugin meta data from '@': '@' is not a valid ELF object "
+                      "(file too small)");
+    // Qt's own plugin of the minimal display, in the Bluetooth plugin's place.
+    QFile otherPlugin(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+        + QStringLiteral("/platforms/libqminimal.so"));
+    QVERIFY(otherPlugin.open(QIODevice::ReadOnly));
+    QTest::newRow("ble:ADDRESS, a plugin of another kind")
+        << "ble:C0:FF:EE:00:00:01" << otherPlugin.readAll()
+        << QByteArray("it is not a monitor plugin of Powerhold " POWERHOLD_VERSION);
+}
+
+// The program copied alone where it would be installed, its plugins' folder beside it empty:
+// the setting that needs a plugin is refused in one line that names the plugin's file and the
+// loader's reason, and the program runs on without a monitor.
+void TestCommandLine::pluginThatCannotBeLoaded()
+{
+    QFETCH(QString, setting);
+    QFETCH(QByteArray, pluginFile);
+    QFETCH(QByteArray, reason);
+
+    // Beside the build folder, so that a hard link can stand for the program's copy.
+    const QFileInfo built(QStringLiteral(POWERHOLD_PROGRAM));
+    QTemporaryDir prefix(built.dir().filePath(QStringLiteral("../plugin-test-XXXXXX")));
+    QVERIFY(prefix.isValid());
+    const QString fromProgram
+        = built.dir().relativeFilePath(QStringLiteral(POWERHOLD_PLUGIN_FOLDER));
+    const QString gameFolder = prefix.filePath(built.dir().dirName());
+    const QString pluginFolder = QDir::cleanPath(gameFolder + '/' + fromProgram);
+    QVERIFY(QDir().mkpath(gameFolder) && QDir().mkpath(pluginFolder));
+    const QString program = gameFolder + QStringLiteral("/powerhold");
+    QVERIFY(::link(QFile::encodeName(built.filePath()), QFile::encodeName(program)) == 0
+        || QFile::copy(built.filePath(), program));
+    const QString name = setting.section(QLatin1Char(':'), 0, 0);
+    const QByteArray file = QFile::encodeName(pluginFolder + '/' + name + QStringLiteral(".so"));
+    if (!pluginFile.isNull()) {
+        QFile plugin(QString::fromLocal8Bit(file));
+        QVERIFY(plugin.open(QIODevice::WriteOnly));
+        plugin.write(pluginFile);
+    }
+
+    const ProgramRun run = runProgram({ "--monitor", setting },
+        { "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + prefix.path() }, program);
+    const QByteArray refusal = "--monitor " + setting.toLocal8Bit() + ": the plugin " + file
+        + " cannot be loaded: " + reason.replace('@', file);
+    QCOMPARE(run.errorLines,
+        "Powerhold: monitor " + setting.toLocal8Bit() + " (from --monitor)\n" + refusal + "\n");
+    QCOMPARE(run.exitCode, -1);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

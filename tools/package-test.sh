@@ -81,6 +81,13 @@ installed powerhold /usr/games/powerhold /usr/share/applications/powerhold.deskt
     /usr/share/icons/hicolor/64x64/apps/powerhold.png /usr/share/man/man6/powerhold.6.gz \
     "$readme" "$doc/changelog.gz" "$doc/copyright" /usr/share/metainfo/org.example.powerhold.metainfo.xml
 installed powerhold-emulator /usr/bin/powerhold-emulator /usr/share/man/man1/powerhold-emulator.1.gz
+# The monitor plugins, where the game finds them relative to its own file.
+plugin_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/powerhold
+installed powerhold "$plugin_dir/ble.so" "$plugin_dir/tcp.so"
+# Qt Bluetooth and Qt Network come with their plugins only, not with every start of the game.
+if ldd /usr/games/powerhold | grep -E "libQt6(Bluetooth|Network)"; then
+    fail "/usr/games/powerhold links Qt Bluetooth or Qt Network"
+fi
 grep -q "License: OFL-1.1" "$doc/copyright" || fail "$doc/copyright does not name the fonts' licence"
 man -l /usr/share/man/man6/powerhold.6.gz 2>/dev/null | grep -q "POWERHOLD_MONITOR" ||
     fail "powerhold(6) does not describe POWERHOLD_MONITOR"
@@ -148,13 +155,14 @@ run_installed action env QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor s
 grep -qx "Powerhold: monitor sim (from --monitor)" "$work/action.out" ||
     fail "the simulated rower's action does not choose it: $(cat "$work/action.out")"
 
-# The installed game sets up each monitor that needs a library of its own: the monitor is
-# taken, not refused (nothing needs to answer for that).
+# The installed game sets up each monitor that needs a library of its own, the Bluetooth and TCP
+# ones through their plugins: the monitor is taken, not refused (nothing needs to answer for
+# that).
 for monitor in auto serial:/dev/null tcp:127.0.0.1:9 ble; do
     (cd "$work" && QT_QPA_PLATFORM=offscreen timeout 5 "$game" --monitor "$monitor" \
         >"$work/monitor.out" 2>&1) || true
     if ! grep -q "^Powerhold: monitor $monitor (from --monitor)" "$work/monitor.out" ||
-        grep -q "is not accepted" "$work/monitor.out"; then
+        grep -qE "is not accepted|cannot be loaded" "$work/monitor.out"; then
         cat "$work/monitor.out" >&2
         fail "the installed game cannot set up the monitor $monitor"
     fi

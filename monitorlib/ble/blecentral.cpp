@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "blecentral.h"
 
+#include "monitorlib/libraryinterrupt.h"
 #include "monitorlib/monitorerrors.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -23,6 +26,23 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcBle, "powerhold.ble", QtWarningMsg)
+
+// How long a thread other than the main one waits for the main thread to make Qt's process-wide
+// Bluetooth objects.
+constexpr std::chrono::seconds kSettlingWait { 2 };
+
+// One of them watches the kernel's Bluetooth management socket (where the process may open it:
+// as root) with a timer that runs for a day. Made on a central's thread, that timer would
+// outlive the thread, and the exit, on the main thread, could not stop it: Qt says "Timers
+// cannot be stopped from another thread". Made on the main thread, it lives and goes there.
+// Without BlueZ on the bus an agent would only complain that it is missing.
+void makeProcessWideObjects()
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")))
+        return;
+    const QBluetoothDeviceDiscoveryAgent makesThem;
+}
 
 const QBluetoothUuid kFitnessMachineService(quint16(0x1826));
 const QBluetoothUuid kRowerData(quint16(0x2AD1));
@@ -127,18 +147,28 @@ BleCentral::~BleCentral()
 
 void BleCentral::settleProcessWideObjects()
 {
-    // One of them watches the kernel's Bluetooth management socket (where the process may open
-    // it: as root) with a timer that runs for a day. Made on a central's thread, that timer
-    // would outlive the thread, and the exit, on the main thread, could not stop it: Qt says
-    // "Timers cannot be stopped from another thread". Made here, it lives and goes on the main
-    // thread. Without BlueZ on the bus an agent would only complain that it is missing.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
         return;
-    const QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")))
+    if (QThread::currentThread() == application->thread()) {
+        makeProcessWideObjects();
         return;
-    const QBluetoothDeviceDiscoveryAgent makesThem;
+    }
+    // Off the main thread, where the search of "auto" makes its monitor: the main thread makes
+    // them between two of its events while this one waits, for a while, and no longer once the
+    // program is on its way out, when the main thread may be waiting for this one.
+    const auto made = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        application,
+        [made] {
+            makeProcessWideObjects();
+            made->store(true);
+        },
+        Qt::QueuedConnection);
+    const auto deadline = std::chrono::steady_clock::now() + kSettlingWait;
+    while (!made->load() && !monitorLibraryInterrupted()
+        && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(10);
 }
 
 void BleCentral::destroyAll()

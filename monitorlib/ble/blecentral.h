@@ -38,9 +38,11 @@ public:
     void connectInBackground() override;
 
     // Qt's Bluetooth keeps process-wide objects that the first discovery agent creates, in the
-    // thread that creates it, and the process's exit destroys them on the main thread. Called on
-    // the main thread before any central exists, it makes them there. Does nothing elsewhere, or
-    // when BlueZ is not on the system bus.
+    // thread that creates it, and the process's exit destroys them on the main thread. Called
+    // before any central exists, it makes them on the main thread: at once there, and from
+    // another thread by asking the main thread and waiting up to two seconds, or until the
+    // monitor library is interrupted. Does nothing without a QCoreApplication, or when BlueZ is
+    // not on the system bus.
     static void settleProcessWideObjects();
 
 private:

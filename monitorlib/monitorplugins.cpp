@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "monitorplugins.h"
+
+#include "monitorerrors.h"
+#include "monitorplugin.h"
+
+#include <QCoreApplication>
+#include <QPluginLoader>
+#include <QThread>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex pluginsMutex;
+std::map<std::string, MonitorPlugin *> loadedPlugins;
+
+// The program's own folder, read from the kernel: the same before and after Qt is set up, and in
+// any process that links the monitor library.
+std::filesystem::path programFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+MonitorPlugin *loadFile(const std::string &file, std::string &error)
+{
+    const auto refuse = [&](const QString &reason) -> MonitorPlugin * {
+        error = "the plugin " + file + " cannot be loaded: " + reason.toStdString();
+        return nullptr;
+    };
+    QPluginLoader loader(QString::fromStdString(file));
+    // Every symbol bound at once: one that the program does not give fails the load here, not
+    // the call that needs it later.
+    loader.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    QObject *instance = loader.instance();
+    if (!instance)
+        return refuse(loader.errorString());
+    auto *plugin = qobject_cast<MonitorPlugin *>(instance);
+    if (!plugin)
+        return refuse(QStringLiteral("it is not a monitor plugin of Powerhold %1")
+                          .arg(QStringLiteral(POWERHOLD_PLUGIN_VERSION)));
+    // Loaded on the monitor search's thread under "auto": the plugin's object outlives that
+    // thread, and goes with the program's exit on the main thread.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && instance->thread() != application->thread())
+        instance->moveToThread(application->thread());
+    return plugin;
+}
+
+} // namespace
+
+std::string monitorPluginFolder()
+{
+    const std::filesystem::path program = programFolder();
+    if (program.empty())
+        return {};
+    return (program / POWERHOLD_PLUGINS_FROM_PROGRAM).lexically_normal().string();
+}
+
+std::string monitorPluginFile(const std::string &name)
+{
+    return monitorPluginFolder() + "/" + name + ".so";
+}
+
+MonitorPlugin *loadMonitorPlugin(const std::string &name, std::string &error)
+{
+    if (monitorPluginFolder().empty()) {
+        error = "the " + name + " plugin cannot be loaded: the program cannot find its own file";
+        return nullptr;
+    }
+    const std::lock_guard lock(pluginsMutex);
+    if (const auto found = loadedPlugins.find(name); found != loadedPlugins.end())
+        return found->second;
+    MonitorPlugin *plugin = loadFile(monitorPluginFile(name), error);
+    if (plugin)
+        loadedPlugins.emplace(name, plugin);
+    return plugin;
+}
+
+BackendChoice makeBackendWithPlugin(
+    const std::string &name, const std::optional<std::string> &argument, const std::string &setting)
+{
+    std::string error;
+    const MonitorPlugin *plugin = loadMonitorPlugin(name, error);
+    if (!plugin)
+        return refusedBackend(kMonitorPluginMissing, setting + ": " + error);
+    return plugin->makeBackend(argument, setting);
+}
