@@ -17,13 +17,12 @@ namespace {
 std::mutex pluginsMutex;
 std::map<std::string, MonitorPlugin *> loadedPlugins;
 
-// The program's own folder, read from the kernel: the same before and after Qt is set up, and in
-// any process that links the monitor library.
+// The program's own folder, as Qt knows it; empty before the application object exists.
 std::filesystem::path programFolder()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
+    if (!QCoreApplication::instance())
+        return {};
+    return QCoreApplication::applicationDirPath().toStdString();
 }
 
 MonitorPlugin *loadFile(const std::string &file, std::string &error)

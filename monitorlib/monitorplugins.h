@@ -11,7 +11,7 @@ class MonitorPlugin;
 
 // The folder of the monitor plugins: fixed relative to the program's own file, as the package
 // installs them, and as the build folder holds them beside the program it builds. Empty when the
-// program cannot find its own file.
+// program cannot find its own file (before the application object exists).
 std::string monitorPluginFolder();
 
 // The file of the plugin called name ("ble") in that folder.
