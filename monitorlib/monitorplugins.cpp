@@ -9,13 +9,12 @@
 #include <QThread>
 
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 namespace {
 
-std::mutex pluginsMutex;
-std::map<std::string, MonitorPlugin *> loadedPlugins;
+// One load at a time: the first moves the plugin's object to the main thread.
+std::mutex loadMutex;
 
 // The program's own folder, as Qt knows it; empty before the application object exists.
 std::filesystem::path programFolder()
@@ -71,13 +70,9 @@ MonitorPlugin *loadMonitorPlugin(const std::string &name, std::string &error)
         error = "the " + name + " plugin cannot be loaded: the program cannot find its own file";
         return nullptr;
     }
-    const std::lock_guard lock(pluginsMutex);
-    if (const auto found = loadedPlugins.find(name); found != loadedPlugins.end())
-        return found->second;
-    MonitorPlugin *plugin = loadFile(monitorPluginFile(name), error);
-    if (plugin)
-        loadedPlugins.emplace(name, plugin);
-    return plugin;
+    // Qt keeps a loaded plugin and its one object: a later load of the same file returns them.
+    const std::lock_guard lock(loadMutex);
+    return loadFile(monitorPluginFile(name), error);
 }
 
 BackendChoice makeBackendWithPlugin(
