@@ -8,6 +8,11 @@
 # does neither: it picks the number from the lock files in /tmp and leaves its server to end on
 # its own, and a test that started in that moment could be given a display nobody could reach.
 #
+# -noreset keeps the server as it is when its last client leaves. Otherwise it resets itself
+# then, and a program that connects in those milliseconds is refused: one connection in ten
+# failed that way here, connecting again right after the last one left. A test starts the program
+# more than once, and xdotool comes and goes between.
+#
 # usage: ondisplay.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGUMENT...]
 set -eu
 screen=$1
@@ -31,7 +36,7 @@ trap 'exit 143' TERM
 cookie=$(mcookie)
 : >"$dir/auth"
 xauth -q -f "$dir/auth" add :0 . "$cookie"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$dir/auth" \
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$dir/auth" \
     3>"$dir/display" 2>"$dir/server.log" &
 server=$!
 
