@@ -16,20 +16,31 @@ namespace {
 // One load at a time: the first moves the plugin's object to the main thread.
 std::mutex loadMutex;
 
-// The program's own folder, as Qt knows it; empty before the application object exists.
-std::filesystem::path programFolder()
+// The file of the plugin called name ("ble"): fixed relative to the program's own folder as Qt
+// knows it, as the package installs the plugins and as the build folder holds them. Empty before
+// the application object exists.
+std::string pluginFile(const std::string &name)
 {
     if (!QCoreApplication::instance())
         return {};
-    return QCoreApplication::applicationDirPath().toStdString();
+    const std::filesystem::path program = QCoreApplication::applicationDirPath().toStdString();
+    return (program / POWERHOLD_PLUGINS_FROM_PROGRAM / (name + ".so")).lexically_normal().string();
 }
 
-MonitorPlugin *loadFile(const std::string &file, std::string &error)
+// The plugin called name, or null with why in error. Qt keeps a loaded plugin and its one
+// object, so a later load of the same file returns them; one that failed is tried again.
+MonitorPlugin *loadPlugin(const std::string &name, std::string &error)
 {
+    const std::string file = pluginFile(name);
+    if (file.empty()) {
+        error = "the " + name + " plugin cannot be loaded: the program cannot find its own file";
+        return nullptr;
+    }
     const auto refuse = [&](const QString &reason) -> MonitorPlugin * {
         error = "the plugin " + file + " cannot be loaded: " + reason.toStdString();
         return nullptr;
     };
+    const std::lock_guard lock(loadMutex);
     QPluginLoader loader(QString::fromStdString(file));
     // Every symbol bound at once: one that the program does not give fails the load here, not
     // the call that needs it later.
@@ -44,42 +55,18 @@ MonitorPlugin *loadFile(const std::string &file, std::string &error)
     // Loaded on the monitor search's thread under "auto": the plugin's object outlives that
     // thread, and goes with the program's exit on the main thread.
     const QCoreApplication *application = QCoreApplication::instance();
-    if (application && instance->thread() != application->thread())
+    if (instance->thread() != application->thread())
         instance->moveToThread(application->thread());
     return plugin;
 }
 
 } // namespace
 
-std::string monitorPluginFolder()
-{
-    const std::filesystem::path program = programFolder();
-    if (program.empty())
-        return {};
-    return (program / POWERHOLD_PLUGINS_FROM_PROGRAM).lexically_normal().string();
-}
-
-std::string monitorPluginFile(const std::string &name)
-{
-    return monitorPluginFolder() + "/" + name + ".so";
-}
-
-MonitorPlugin *loadMonitorPlugin(const std::string &name, std::string &error)
-{
-    if (monitorPluginFolder().empty()) {
-        error = "the " + name + " plugin cannot be loaded: the program cannot find its own file";
-        return nullptr;
-    }
-    // Qt keeps a loaded plugin and its one object: a later load of the same file returns them.
-    const std::lock_guard lock(loadMutex);
-    return loadFile(monitorPluginFile(name), error);
-}
-
 BackendChoice makeBackendWithPlugin(
     const std::string &name, const std::optional<std::string> &argument, const std::string &setting)
 {
     std::string error;
-    const MonitorPlugin *plugin = loadMonitorPlugin(name, error);
+    const MonitorPlugin *plugin = loadPlugin(name, error);
     if (!plugin)
         return refusedBackend(kMonitorPluginMissing, setting + ": " + error);
     return plugin->makeBackend(argument, setting);
